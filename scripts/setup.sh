@@ -11,7 +11,7 @@ packages=(
     # running the program: a CJK font for the Chinese interface, pkexec for host ARP
     fonts-noto-cjk policykit-1
     # tests: the sandboxed test board and headless screenshots
-    openssh-server openssh-client nftables iproute2 procps util-linux
+    openssh-server openssh-client sshpass nftables iproute2 procps util-linux
     xvfb xauth x11-apps imagemagick librsvg2-bin
 )
 

@@ -25,7 +25,7 @@ private slots:
     void captureSeesEverythingWhatever();
     void configManagerRoundTrip();
     void ensureFilePathCreatesParents();
-    void atomicWriteKeepsOldFileOnFailure();
+    void atomicWriteReportsFailureAndReplacesWhole();
     void iniUpdateKeepsForeignKeys();
 };
 
@@ -126,21 +126,23 @@ void TestCommonLog::ensureFilePathCreatesParents()
     QVERIFY(!Common::Utils::ensureFilePath(""));
 }
 
-void TestCommonLog::atomicWriteKeepsOldFileOnFailure()
+void TestCommonLog::atomicWriteReportsFailureAndReplacesWhole()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("kept.json");
     QVERIFY(Common::Utils::writeFileAtomically(path, "old contents"));
-    // A folder where the next file would have to go: the new file can never be
-    // completed there, and the old one must not suffer.
+    // A folder stands where the file should go: the write must say it failed.
     QVERIFY(QDir().mkpath(dir.filePath("blocker")));
     QString why;
     QVERIFY(!Common::Utils::writeFileAtomically(dir.filePath("blocker"), "new", &why));
     QVERIFY(!why.isEmpty());
-    QVERIFY(Common::Utils::writeFileAtomically(path, "new contents"));
+    QVERIFY(QFileInfo(dir.filePath("blocker")).isDir());
+    // A shorter text replaces a longer one whole: nothing of the old tail remains.
+    QVERIFY(Common::Utils::writeFileAtomically(path, "new"));
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), QByteArray("new contents"));
+    QCOMPARE(f.readAll(), QByteArray("new"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"kept.json"});
 }
 
 void TestCommonLog::iniUpdateKeepsForeignKeys()

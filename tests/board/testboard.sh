@@ -1,0 +1,208 @@
+#!/bin/bash
+# testboard.sh COMMAND [ARGS...]
+#
+# Builds a private copy of a switch board inside one
+# `unshare --net --mount --pid --fork` sandbox (with its own hostname and IPC
+# too), runs COMMAND as root in the namespace "pc" against it and tears
+# everything down when COMMAND ends.
+# See README.md beside this file for what the board holds.
+#
+# Nothing may leak to the machine: /run, /etc, /usr/local/bin, /usr/sbin,
+# /tmp, /var/tmp, /var/log and /root are overlays or tmpfs that live only in
+# the sandbox's mount namespace, and every process dies with its PID
+# namespace. Exit 77 (CTest "skipped") when the sandbox cannot be built.
+
+set -u
+
+SKIP=77
+BOARD_IP=192.168.1.120
+PC_IP=192.168.1.10
+LAYERS=/run/board-layers
+STATE=/run/board
+
+skip() {
+    echo "testboard: skipped: $*" >&2
+    exit "$SKIP"
+}
+
+# ---------------------------------------------------------------- inside --
+
+# The mounts below are private to the sandbox; the upper layers live in the
+# sandbox's own tmpfs on /run, so every change vanishes with it.
+overlay_over() {
+    local dir=$1 name=$2
+    [ -d "$dir" ] || return 0
+    mkdir -p "$LAYERS/$name/upper" "$LAYERS/$name/work" || return 1
+    mount -t overlay overlay \
+        -o "lowerdir=$dir,upperdir=$LAYERS/$name/upper,workdir=$LAYERS/$name/work" "$dir"
+}
+
+# The board must never reboot the machine: every power binary that exists
+# becomes a script that only records the call.
+install_reboot_standin() {
+    local b
+    for b in reboot shutdown poweroff halt; do
+        if [ -e "/usr/sbin/$b" ] || [ -L "/usr/sbin/$b" ]; then
+            rm -f "/usr/sbin/$b" || return 1
+            cat >"/usr/sbin/$b" <<EOF || return 1
+#!/bin/sh
+echo "\$(date '+%Y-%m-%d %H:%M:%S') $b \$*" >>"$STATE/reboot.log"
+exit 0
+EOF
+            chmod 755 "/usr/sbin/$b" || return 1
+        fi
+    done
+}
+
+make_netns() {
+    ip netns add "$1" && ip -n "$1" link set lo up
+}
+
+build_network() {
+    ip link set lo up || return 1
+    make_netns pc || return 1
+    # The sandbox's own namespace is the board; give it a name so tests can
+    # reach it with `ip netns exec board`.
+    touch /run/netns/board && mount --bind /proc/self/ns/net /run/netns/board || return 1
+
+    ip link add br0 type bridge forward_delay 0 || return 1
+    ip addr add "$BOARD_IP/24" dev br0 || return 1
+    ip link set br0 up || return 1
+    ip link add eth0 type veth peer name eth0 netns pc || return 1
+    ip link set eth0 master br0 up || return 1
+    ip -n pc addr add "$PC_IP/24" dev eth0 || return 1
+    ip -n pc link set eth0 up || return 1
+
+    local i
+    for i in 1 2 3 4 5 6; do
+        make_netns "product$i" || return 1
+        ip link add "eth$i" type veth peer name eth0 netns "product$i" || return 1
+        ip link set "eth$i" up || return 1
+        ip -n "product$i" link set eth0 up || return 1
+    done
+}
+
+write_sshd_files() {
+    mkdir -p "$STATE/hostkeys" /run/sshd && chmod 755 /run/sshd || return 1
+    cat >"$STATE/sshd_config" <<EOF || return 1
+Port 22
+ListenAddress 0.0.0.0
+HostKey $STATE/hostkeys/ssh_host_ed25519_key
+HostKey $STATE/hostkeys/ssh_host_ecdsa_key
+PidFile $STATE/sshd.pid
+PermitRootLogin yes
+PasswordAuthentication yes
+KbdInteractiveAuthentication no
+PubkeyAuthentication no
+UsePAM no
+StrictModes no
+UseDNS no
+PrintMotd no
+PrintLastLog no
+MaxStartups 100
+MaxSessions 64
+LogLevel VERBOSE
+Subsystem sftp internal-sftp
+EOF
+    # Tests that kill sshd or change the board's host key call this helper
+    # (optionally with --new-host-key) to bring the board back.
+    cat >"$STATE/sshd-restart" <<EOF || return 1
+#!/bin/bash
+set -u
+if [ -f "$STATE/sshd.pid" ]; then
+    pid=\$(cat "$STATE/sshd.pid")
+    kill "\$pid" 2>/dev/null
+    for _ in \$(seq 50); do kill -0 "\$pid" 2>/dev/null || break; sleep 0.1; done
+fi
+if [ "\${1:-}" = "--new-host-key" ]; then
+    rm -f "$STATE"/hostkeys/ssh_host_*
+fi
+[ -f "$STATE/hostkeys/ssh_host_ed25519_key" ] ||
+    ssh-keygen -q -t ed25519 -N '' -f "$STATE/hostkeys/ssh_host_ed25519_key" || exit 1
+[ -f "$STATE/hostkeys/ssh_host_ecdsa_key" ] ||
+    ssh-keygen -q -t ecdsa -N '' -f "$STATE/hostkeys/ssh_host_ecdsa_key" || exit 1
+ip netns exec board /usr/sbin/sshd -f "$STATE/sshd_config" -E "$STATE/sshd.log" || exit 1
+for _ in \$(seq 100); do
+    ip netns exec pc bash -c 'exec 3<>/dev/tcp/$BOARD_IP/22' 2>/dev/null && exit 0
+    sleep 0.1
+done
+echo "sshd-restart: sshd does not accept connections" >&2
+exit 1
+EOF
+    chmod 755 "$STATE/sshd-restart"
+}
+
+inside() {
+    local tmp=$1 workdir=$2
+    shift 2
+
+    mount --make-rprivate / || skip "cannot make the mounts private"
+    mount -t tmpfs -o mode=755 tmpfs /run || skip "cannot mount a private /run"
+    mkdir -p "$LAYERS" "$STATE" || skip "cannot create the sandbox state folders"
+    # sysfs of the board's own namespace, so /sys/class/net shows its ports.
+    mount -t sysfs sysfs /sys 2>/dev/null
+
+    local d
+    for d in /etc:etc /usr/local/bin:localbin /usr/sbin:sbin /var/log:varlog /var/tmp:vartmp /root:root; do
+        overlay_over "${d%%:*}" "${d##*:}" || skip "cannot overlay ${d%%:*}"
+    done
+    rm -rf /usr/local/bin/zentak && mkdir -p /usr/local/bin/zentak || skip "cannot create /usr/local/bin/zentak"
+    install_reboot_standin || skip "cannot install the reboot stand-in"
+    echo 'root:quillet' | chpasswd || skip "chpasswd failed inside the overlay"
+
+    build_network || skip "cannot build the board network (bridge/veth/netns)"
+    write_sshd_files || skip "cannot write the sshd configuration"
+    "$STATE/sshd-restart" || skip "sshd did not start (see the log above)"
+
+    # The sandbox is complete; tell the caller so that later failures are
+    # COMMAND's own. /tmp is overlaid only after this marker is on disk.
+    touch "$tmp/started" || skip "cannot write the start marker"
+    overlay_over /tmp tmp || skip "cannot overlay /tmp"
+
+    cd "$workdir" || skip "cannot enter the working directory $workdir"
+    export KELVARON_TEST_BOARD=1 BOARD_IP BOARD_SSH_PORT=22 BOARD_USER=root BOARD_PASSWORD=quillet
+    export PC_IP BOARD_RUN="$STATE"
+    unset KELVARON_BOARD_STAGE KELVARON_BOARD_TMP KELVARON_BOARD_WORKDIR
+    ip netns exec pc "$@"
+}
+
+if [ "${KELVARON_BOARD_STAGE:-}" = inside ]; then
+    inside "$KELVARON_BOARD_TMP" "$KELVARON_BOARD_WORKDIR" "$@"
+    exit $?
+fi
+
+# ----------------------------------------------------------------- outside --
+
+[ $# -ge 1 ] || { echo "usage: $0 COMMAND [ARGS...]" >&2; exit 2; }
+[ "$(id -u)" = 0 ] || skip "the test board needs root"
+for tool in unshare ip chpasswd ssh-keygen; do
+    command -v "$tool" >/dev/null 2>&1 || skip "$tool is missing"
+done
+[ -x /usr/sbin/sshd ] || skip "OpenSSH server (/usr/sbin/sshd) is missing"
+
+tmp=$(mktemp -d /tmp/kelvaron-board.XXXXXX) || skip "cannot create a temporary folder"
+child=
+cleanup() {
+    [ -n "$child" ] && kill "$child" 2>/dev/null && wait "$child" 2>/dev/null
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
+
+script=$(readlink -f "$0")
+# --kill-child ends the sandbox's first process if unshare itself is killed;
+# the PID namespace then takes every other process with it.
+KELVARON_BOARD_STAGE=inside KELVARON_BOARD_TMP="$tmp" KELVARON_BOARD_WORKDIR="$PWD" \
+    unshare --net --mount --pid --uts --ipc --fork --mount-proc --kill-child \
+    /bin/bash "$script" "$@" <&0 &
+child=$!
+wait "$child"
+rc=$?
+child=
+
+if [ ! -e "$tmp/started" ] && [ "$rc" -ne "$SKIP" ]; then
+    skip "cannot create the sandbox (unshare exited with $rc)"
+fi
+exit "$rc"

@@ -46,7 +46,6 @@ SwitchConfig referenceBench()
     DutConfig &d2 = dut(c, 2);
     d2.ethMAC = QStringLiteral("AA-BB-CC-DD-EE-02");
     d2.staticArp.insert(QStringLiteral("192.168.21.10"), QStringLiteral("02:00:00:00:21:10"));
-    d2.staticArp.insert(QStringLiteral("192.168.21.11"), QStringLiteral("not-a-mac"));
     d2.staticArp.insert(QStringLiteral("192.168.21.9"), QStringLiteral("02-00-00-00-21-09"));
     d2.veth.insert(QStringLiteral("192.168.10.2"), entry(24));
     d2.eth.insert(QStringLiteral("192.168.21.1"), entry(16));

@@ -33,7 +33,7 @@ QMap<QString, QString> macTableFor(const SwitchConfig &config)
 
 } // namespace
 
-class TestGeneratedTexts : public QObject
+class TestScriptTexts : public QObject
 {
     Q_OBJECT
 
@@ -51,19 +51,19 @@ private slots:
     void applyScriptPathCounts();
 };
 
-void TestGeneratedTexts::rcLocal()
+void TestScriptTexts::rcLocal()
 {
     const QString text = buildRcLocal(QStringLiteral("/usr/local/bin/zentak/network_setup.sh"));
     QCOMPARE(text, fixture(QStringLiteral("rc_local.txt")));
     QCOMPARE(text.count(QLatin1String("/usr/local/bin/zentak/network_setup.sh")), 3);
 }
 
-void TestGeneratedTexts::rcLocalUnit()
+void TestScriptTexts::rcLocalUnit()
 {
     QCOMPARE(buildRcLocalUnit(), fixture(QStringLiteral("rc_local_service.txt")));
 }
 
-void TestGeneratedTexts::arpBatchForTwoDuts()
+void TestScriptTexts::arpBatchForTwoDuts()
 {
     SwitchConfig c;
     c.duts[1].route.append(route("192.168.10.2", "192.168.68.2"));
@@ -89,7 +89,7 @@ void TestGeneratedTexts::arpBatchForTwoDuts()
     QVERIFY(!batch.endsWith(QLatin1String("\r\n")));
 }
 
-void TestGeneratedTexts::arpBatchWithoutRoutesIsEmpty()
+void TestScriptTexts::arpBatchWithoutRoutesIsEmpty()
 {
     Common::LogCapture cap;
     const SwitchConfig c;
@@ -97,7 +97,7 @@ void TestGeneratedTexts::arpBatchWithoutRoutesIsEmpty()
     QVERIFY(cap.lines().empty());
 }
 
-void TestGeneratedTexts::arpBatchWithoutMacTableIsEmptyAndLogged()
+void TestScriptTexts::arpBatchWithoutMacTableIsEmptyAndLogged()
 {
     Common::LogCapture cap;
     SwitchConfig c;
@@ -106,7 +106,7 @@ void TestGeneratedTexts::arpBatchWithoutMacTableIsEmptyAndLogged()
     QCOMPARE(cap.count(3, "Could not retrieve generated veth-dut MACs."), 1);
 }
 
-void TestGeneratedTexts::arpBatchSkipsDutsMissingFromTheTable()
+void TestScriptTexts::arpBatchSkipsDutsMissingFromTheTable()
 {
     SwitchConfig c;
     c.duts[0].route.append(route("192.168.10.1", "192.168.68.2"));
@@ -124,7 +124,7 @@ void TestGeneratedTexts::arpBatchSkipsDutsMissingFromTheTable()
     QCOMPARE(buildArpBatch(table, c), QString());
 }
 
-void TestGeneratedTexts::bridgeMac_data()
+void TestScriptTexts::bridgeMac_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("mac");
@@ -132,7 +132,7 @@ void TestGeneratedTexts::bridgeMac_data()
     QTest::newRow("192.168.1.160") << "192.168.1.160" << "36:b0:02:f1:6d:21";
 }
 
-void TestGeneratedTexts::bridgeMac()
+void TestScriptTexts::bridgeMac()
 {
     QFETCH(QString, address);
     QFETCH(QString, mac);
@@ -143,19 +143,19 @@ void TestGeneratedTexts::bridgeMac()
     QVERIFY(deriveBridgeMac(QStringLiteral("10.0.0.1")) != deriveBridgeMac(QStringLiteral("10.0.0.2")));
 }
 
-void TestGeneratedTexts::netplanConfig()
+void TestScriptTexts::netplanConfig()
 {
     QCOMPARE(buildNetplanConfig(QStringLiteral("192.168.1.160")),
              fixture(QStringLiteral("netplan_192.168.1.160.yaml")));
 }
 
-void TestGeneratedTexts::applyScript()
+void TestScriptTexts::applyScript()
 {
     QCOMPARE(buildApplyScript(QStringLiteral("192.168.1.160")),
              fixture(QStringLiteral("apply_network_192.168.1.160.sh")));
 }
 
-void TestGeneratedTexts::applyScriptPathCounts()
+void TestScriptTexts::applyScriptPathCounts()
 {
     const QString s = buildApplyScript(QStringLiteral("10.1.2.3"));
     QCOMPARE(s.count(QLatin1String("/tmp/01-netcfg.yaml")), 4);
@@ -166,5 +166,5 @@ void TestGeneratedTexts::applyScriptPathCounts()
     QVERIFY(s.contains(QStringLiteral("      macaddress: %1\n").arg(deriveBridgeMac(QStringLiteral("10.1.2.3")))));
 }
 
-QTEST_APPLESS_MAIN(TestGeneratedTexts)
-#include "tst_generatedtexts.moc"
+QTEST_APPLESS_MAIN(TestScriptTexts)
+#include "tst_scripttexts.moc"

@@ -1,6 +1,6 @@
 #include "switchconfigjson.h"
 
-#include "atomicwrite.h"
+#include "atomicfile.h"
 #include "klog.h"
 
 #include <QFile>
@@ -260,7 +260,7 @@ bool saveFile(const QString &path, const SwitchConfig &config)
         klog::warning("No configuration file selected, saving failed");
         return false;
     }
-    if (!Common::Utils::writeFileAtomically(path, toText(config))) {
+    if (AtomicFile::write(path, toText(config)) != AtomicFile::Result::Written) {
         klog::error("Unable to write to file: {}", klog::text(path));
         return false;
     }

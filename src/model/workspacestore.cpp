@@ -1,17 +1,15 @@
 #include "workspacestore.h"
 
+#include "atomicfile.h"
 #include "kelvaronsettings.h"
 #include "klog.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 #include <exception>
 
@@ -83,22 +81,15 @@ bool WorkspaceStore::save(const QString &path, const QList<SwitchConfig> &config
         return false;
     }
     try {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        // QSaveFile writes beside the target and swaps it in on commit, so a
-        // failed or interrupted save leaves the previous workspace whole.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) {
-            klog::error("Cannot create file {}", klog::text(path));
-            return false;
-        }
         const QByteArray text =
             QJsonDocument(workspaceRoot(*settings_, configs)).toJson(QJsonDocument::Indented);
-        if (file.write(text) != text.size()) {
-            file.cancelWriting();
-            klog::error("Failed to write file: {}", klog::text(path));
+        switch (AtomicFile::write(path, text)) {
+        case AtomicFile::Result::Written:
+            break;
+        case AtomicFile::Result::CannotCreate:
+            klog::error("Cannot create file {}", klog::text(path));
             return false;
-        }
-        if (!file.commit()) {
+        case AtomicFile::Result::WriteFailed:
             klog::error("Failed to write file: {}", klog::text(path));
             return false;
         }

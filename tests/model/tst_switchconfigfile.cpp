@@ -160,15 +160,25 @@ private slots:
         QCOMPARE(readFile(QStringLiteral("taken.json/keep")), QByteArray("kept"));
     }
 
+    void failedSaveLeavesPreviousFileWhole_data()
+    {
+        // Small texts stay in the file's write buffer until the commit; large
+        // ones are written at once. Both must fail without touching the file.
+        QTest::addColumn<int>("extraHosts");
+        QTest::newRow("buffered write") << 2;
+        QTest::newRow("direct write") << 400;
+    }
+
     void failedSaveLeavesPreviousFileWhole()
     {
+        QFETCH(int, extraHosts);
         const QString path = QStringLiteral("bench.json");
-        SwitchConfig small = KelvaronSettings::instance()->defaultSwitchConfig();
-        QVERIFY(KelvaronSettings::instance()->saveSwitchConfigFile(path, small));
+        QVERIFY(KelvaronSettings::instance()->saveSwitchConfigFile(
+            path, KelvaronSettings::instance()->defaultSwitchConfig()));
         const QByteArray before = readFile(path);
 
         SwitchConfig larger = sentinel();
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < extraHosts; ++i)
             larger.pc.insert(QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250), IpEntry());
         QVERIFY(SwitchConfigJson::toText(larger).size() > before.size());
 

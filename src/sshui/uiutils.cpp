@@ -73,7 +73,7 @@ QString formatToHtml(const QString &title, const QStringList &fragments)
     QString html = QStringLiteral(
         "<html><head><style>"
         ".title { font-weight: bold; color: #1565c0; margin-bottom: 4px; }"
-        ".indent { margin-left: 12px; white-space: pre; font-family: 'DejaVu Sans Mono', 'Consolas', monospace; }"
+        ".indent { margin-left: 12px; white-space: pre; font-family: 'Consolas', 'DejaVu Sans Mono', 'Noto Sans Mono CJK SC', monospace; }"
         ".highlight { color: #c62828; }"
         "</style></head><body>");
     html += QStringLiteral("<div class='title'>") + title.toHtmlEscaped() + QStringLiteral("</div>");

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "kelvarondutype.h"
+#include "switchconfig.h"
+
+#include <QWidget>
+
+#include <array>
+
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class KelvaronCommandManager;
+class KelvaronSettings;
+
+// One test-bench tab: holds the bench's SwitchConfig by value, shows it as a
+// diagram of list buttons (host -> DUT box -> product) whose tool tips
+// summarise each list, imports and exports the bench and starts the switch
+// workflows. The lower pane holds the DUT consoles. GUI thread only.
+class KelvaronWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit KelvaronWidget(QWidget *parent = nullptr);
+
+    // The history shared by the consoles of every tab; not owned.
+    void setCommandManager(KelvaronCommandManager *manager);
+    void setSwitchConfig(const SwitchConfig &cfg);
+    const SwitchConfig &switchConfig() const { return config; }
+
+public slots:
+    // Follows a management-IP change, but only on a tab that used the old IP.
+    void onSwitchIPChanged(const QString &oldIp, const QString &newIp);
+    void onSyncButtonClicked();
+    void onConfigButtonClicked();
+    void onImportButtonClicked();
+    void onExportButtonClicked();
+    void onPushButtonClicked(int dutIndex, KelvaronDUTType dutType);
+    void onRouteButtonClicked(int dutIndex);
+    void refreshToolTips();
+
+private:
+    struct DutButtons {
+        QPushButton *veth = nullptr;
+        QPushButton *route = nullptr;
+        QPushButton *eth = nullptr;
+        QPushButton *product = nullptr;
+    };
+
+    QWidget *createConfigPane();
+    QWidget *createButtonColumn(QWidget *parent);
+    QWidget *createSwitchBox(QWidget *parent);
+    QGroupBox *createDutBox(int dutIndex, QWidget *parent);
+    QPushButton *createListButton(int dutIndex, KelvaronDUTType type, QWidget *parent);
+    QLabel *createArrow(QWidget *parent);
+    void buildDiagram(QWidget *container);
+    QPushButton *buttonFor(int dutIndex, KelvaronDUTType type) const;
+    void refreshToolTip(int dutIndex, KelvaronDUTType type);
+    // Shows config.ip without running the edit handler.
+    void showSwitchIp();
+    void onIpTextChanged(const QString &text);
+
+    // The editing dialogs and switch workflows are attached here.
+    void runIpDialog(int dutIndex, KelvaronDUTType dutType);
+    void runRouteDialog(int dutIndex);
+    void runConfigureWorkflow();
+    // True when config was replaced by the board's copy.
+    bool runSyncWorkflow();
+
+    SwitchConfig config;
+    KelvaronSettings *settings;
+    QLineEdit *ipEdit = nullptr;
+    QGridLayout *diagramGrid = nullptr;
+    QWidget *dutsWidget = nullptr;
+    QPushButton *importButton = nullptr;
+    QPushButton *configButton = nullptr;
+    QPushButton *exportButton = nullptr;
+    QPushButton *syncButton = nullptr;
+    QPushButton *hostButton = nullptr;
+    std::array<DutButtons, DUT_COUNT> dutButtons;
+    KelvaronCommandManager *commandManager = nullptr;
+};

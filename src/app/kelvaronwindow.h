@@ -1,0 +1,95 @@
+#pragma once
+
+#include "switchconfig.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+
+class QAction;
+class QMenu;
+class QStatusBar;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class KelvaronCommandManager;
+class KelvaronWidget;
+class UDPBroadcastReceiver;
+class WorkspaceStore;
+
+// The main window: one closable tab per test bench (at least one always
+// stays), the workspace commands, the settings and help menus and the status
+// bar. Deletes itself when closed; its destructor writes the default
+// workspace. GUI thread only.
+class KelvaronWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit KelvaronWindow(QWidget *parent = nullptr);
+    ~KelvaronWindow() override;
+
+    // Called once after show(): restores the tabs of the default workspace,
+    // or one default bench when it cannot be read.
+    void loadDefaultWorkspace();
+    // Both report failure to the user and return false; a failed open keeps the tabs.
+    bool openWorkspace(const QString &path);
+    bool saveWorkspace(const QString &path);
+    void rebuildTabs(const QList<SwitchConfig> &configs);
+    void addTestBenchTab(KelvaronWidget *widget);
+    QList<SwitchConfig> collectConfigs() const;
+    // Documents/Kelvaron, created when missing.
+    QString defaultWorkspaceDir() const;
+
+public slots:
+    void onNewTestBench();
+    void onOpenFile();
+    void onSaveFile();
+    void onConfigSettings();
+    void onIPConfigSettings();
+    void onLogSettings();
+    void onClearCommands();
+    void onSSHLogin();
+    void onAbout();
+    void onOpenHelpDocument();
+    void onTabCloseRequested(int index);
+    void onBoardIPReceived(const QString &ipAddress, const QString &sourceAddress);
+    void onReceiverError(const QString &errorMessage);
+    void stopIPBroadcastReceiver();
+    void setDiscoveryEnabled(bool enabled);
+
+private:
+    void createActions();
+    void createToolBar();
+    void createTabWidget();
+    void createStatusBar();
+    KelvaronWidget *createTestBench();
+    void renumberTabs();
+    void removeAllTabs();
+    void startIPBroadcastReceiver();
+    void clearCommandHistory();
+    void openAdminConsole();
+
+    KelvaronCommandManager *commandManager = nullptr;
+    std::unique_ptr<WorkspaceStore> workspaceStore;
+    QToolBar *toolBar = nullptr;
+    QToolButton *newButton = nullptr;
+    QToolButton *openButton = nullptr;
+    QToolButton *saveButton = nullptr;
+    QToolButton *settingsButton = nullptr;
+    QToolButton *helpButton = nullptr;
+    QAction *newAction = nullptr;
+    QAction *openAction = nullptr;
+    QAction *saveAction = nullptr;
+    QAction *settingsAction = nullptr;
+    QAction *discoveryAction = nullptr;
+    QAction *helpAction = nullptr;
+    QMenu *settingsMenu = nullptr;
+    QMenu *helpMenu = nullptr;
+    QTabWidget *tabWidget = nullptr;
+    QStatusBar *statusBar = nullptr;
+    UDPBroadcastReceiver *receiver = nullptr;
+    QString workspacePath;
+    QString helpDocumentPath;
+};

@@ -1,0 +1,210 @@
+// Configure with autostart on against the sandboxed test board, then a
+// simulated reboot that only /etc/rc.local brings the DUT network back from.
+
+#include "autostarttexts.h"
+#include "boardshell.h"
+#include "e2esupport.h"
+#include "kelvaronsettings.h"
+#include "kelvaronwidget.h"
+#include "logcapture.h"
+#include "modalanswer.h"
+
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace E2e;
+
+namespace {
+
+const QString ScriptPath = QStringLiteral("/usr/local/bin/zentak/network_setup.sh");
+const QList<int> ConfigureValues{0, 5, 10, 15, 20, 25, 35, 45, 50, 60, 65, 70, 75, 90, 90, 92, 98, 100};
+
+// Runs a command in the mount namespace of the board's sshd, which every
+// remote command inherits; the sandbox's private mounts end with it.
+bool inSshdMounts(const QString &command, QString *why)
+{
+    const QString pidFile = QProcessEnvironment::systemEnvironment().value(QStringLiteral("BOARD_RUN"))
+                          + QStringLiteral("/sshd.pid");
+    const QString pid = QString::fromLatin1(boardFile(pidFile)).trimmed();
+    if (pid.isEmpty()) {
+        *why = QStringLiteral("no sshd pid in ") + pidFile;
+        return false;
+    }
+    return boardRun(QStringLiteral("pc"), QStringLiteral("nsenter -t %1 -m -- sh -c '%2'").arg(pid, command), why);
+}
+
+bool boardHasSystemctl()
+{
+    return boardRun(QStringLiteral("board"), QStringLiteral("command -v systemctl >/dev/null 2>&1"));
+}
+
+} // namespace
+
+class TestE2eAutostart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void autostartSurvivesReboot();
+    void autostartWithoutSystemctl();
+
+private:
+    void configureWithAutostart(ProgressRecorder &progress, ModalAnswer &answer);
+    void checkTraffic(quint16 firstPort);
+    void checkRcLocal();
+
+    QTemporaryDir m_tmp;
+    SwitchConfig m_bench;
+    bool m_systemctlHidden = false;
+};
+
+void TestE2eAutostart::initTestCase()
+{
+    if (!BoardShell::available())
+        QSKIP(BoardShell::unavailableReason());
+    QVERIFY(m_tmp.isValid());
+    qputenv("TMPDIR", m_tmp.path().toUtf8());
+
+    KelvaronSettings *settings = KelvaronSettings::instance();
+    // The IRQ section writes /proc/irq, which the sandbox shares with the machine.
+    settings->isConfigIRQBinding = false;
+    settings->isConfigAutoStart = true;
+    settings->sshPort = static_cast<std::uint32_t>(BoardShell::boardPort());
+    settings->sshUser = BoardShell::boardUser();
+    settings->sshPassword = BoardShell::boardPassword();
+
+    m_bench = loadBench(QStringLiteral("reference_bench.json"));
+    QCOMPARE(m_bench.ip, BoardShell::boardIp());
+    QString why;
+    QVERIFY2(addressHostAndProducts(m_bench, &why), qPrintable(why));
+}
+
+void TestE2eAutostart::init()
+{
+    QString why;
+    QVERIFY2(resetBoard(&why), qPrintable(why));
+}
+
+void TestE2eAutostart::cleanup()
+{
+    if (m_systemctlHidden) {
+        QString why;
+        QVERIFY2(inSshdMounts(QStringLiteral("umount /usr/bin"), &why), qPrintable(why));
+        m_systemctlHidden = false;
+    }
+    QCOMPARE(tempLeftovers(), QStringList());
+}
+
+void TestE2eAutostart::configureWithAutostart(ProgressRecorder &progress, ModalAnswer &answer)
+{
+    KelvaronWidget tab;
+    tab.setSwitchConfig(m_bench);
+    tab.show();
+    QPushButton *button = buttonWithText(&tab, QStringLiteral("配置"));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+
+    // Autostart reports for both workflows: no "网络配置完成" box of its own.
+    QCOMPARE(answer.titles(), QStringList({QStringLiteral("确认配置"), QStringLiteral("设置完成")}));
+    QCOMPARE(answer.texts().last(),
+             QStringLiteral("交换机网络配置脚本已设置为开机自启动。\n系统重启后将自动加载网络配置。"));
+    QCOMPARE(progress.errorTexts(), QStringList());
+    QCOMPARE(progress.values().mid(0, ConfigureValues.size()), ConfigureValues);
+}
+
+void TestE2eAutostart::checkRcLocal()
+{
+    const QFileInfo rcLocal(QStringLiteral("/etc/rc.local"));
+    QVERIFY(rcLocal.isExecutable());
+    const QString text = QString::fromUtf8(boardFile(QStringLiteral("/etc/rc.local")));
+    QCOMPARE(text, buildRcLocal(ScriptPath));
+    QCOMPARE(text.count(ScriptPath), 3);
+    const QFileInfo link(QStringLiteral("/etc/rc.d/rc.local"));
+    QVERIFY(link.isSymLink());
+    QCOMPARE(link.symLinkTarget(), QStringLiteral("/etc/rc.local"));
+}
+
+void TestE2eAutostart::checkTraffic(quint16 firstPort)
+{
+    quint16 port = firstPort;
+    for (int i = 0; i < DUT_COUNT; ++i) {
+        for (const RouteEntry &route : m_bench.duts[static_cast<std::size_t>(i)].route) {
+            const QString expected = QStringLiteral("product%1:%2 %3").arg(i + 1).arg(route.productIP, route.ethIP);
+            QCOMPARE(probeRoute(i + 1, route, port++), expected);
+        }
+    }
+}
+
+void TestE2eAutostart::autostartSurvivesReboot()
+{
+    if (!boardHasSystemctl())
+        QSKIP("this board has no systemctl; autostartWithoutSystemctl covers that case");
+
+    Common::LogCapture log;
+    ProgressRecorder progress;
+    ModalAnswer answer({QMessageBox::Yes});
+    configureWithAutostart(progress, answer);
+
+    // The sandbox has systemctl but no running systemd: the unit is written,
+    // enabling it fails and is only logged, the fallback link still comes.
+    const QString unitPath = QStringLiteral("/etc/systemd/system/rc-local.service");
+    QCOMPARE(QString::fromUtf8(boardFile(unitPath)), buildRcLocalUnit());
+    const bool enabled = boardRun(QStringLiteral("board"), QStringLiteral("systemctl is-enabled rc-local.service"));
+    QList<int> expected{0, 10, 20, 30, 40, 50, 55, 60, 65, 70, 80, 86, 97, 99, 100};
+    if (!enabled) {
+        expected.removeOne(80);
+        bool logged = false;
+        for (const Common::LogLine &line : log.lines())
+            logged = logged || (line.level == 3 && line.text.rfind("SSH command failed. Command: 'systemctl daemon-reload", 0) == 0);
+        QVERIFY(logged);
+    }
+    QCOMPARE(progress.values().mid(ConfigureValues.size()), expected);
+    QVERIFY(progress.texts().contains(QStringLiteral("[自启动] 检测到 systemd 系统")));
+    checkRcLocal();
+    checkTraffic(42000);
+
+    // Reboot: the DUT namespaces, their veths and rules are gone and the
+    // ports are back on the board. The PC keeps its pinned entries.
+    QString why;
+    QVERIFY2(tearDownDutNetwork(&why), qPrintable(why));
+    const RouteEntry firstRoute = m_bench.duts[0].route.first();
+    QVERIFY(probeRoute(1, firstRoute, 42100, 1500).startsWith(QStringLiteral("error:")));
+
+    // What the boot runs.
+    QByteArray out;
+    QVERIFY2(boardRun(QStringLiteral("board"), QStringLiteral("/etc/rc.local"), &why, &out, 180000), qPrintable(why));
+    QVERIFY(out.contains("Network configuration loaded successfully."));
+    checkTraffic(42200);
+}
+
+void TestE2eAutostart::autostartWithoutSystemctl()
+{
+    // Hide systemctl from every remote command, as on a board without systemd.
+    QString why;
+    m_systemctlHidden = inSshdMounts(QStringLiteral("mkdir -p /run/h5-nosystemd/upper /run/h5-nosystemd/work && "
+                                                    "mount -t overlay overlay -o lowerdir=/usr/bin,"
+                                                    "upperdir=/run/h5-nosystemd/upper,workdir=/run/h5-nosystemd/work "
+                                                    "/usr/bin"),
+                                     &why);
+    QVERIFY2(m_systemctlHidden, qPrintable(why));
+    QVERIFY2(inSshdMounts(QStringLiteral("rm -f /usr/bin/systemctl"), &why), qPrintable(why));
+
+    ProgressRecorder progress;
+    ModalAnswer answer({QMessageBox::Yes});
+    configureWithAutostart(progress, answer);
+
+    QCOMPARE(progress.values().mid(ConfigureValues.size()), QList<int>({0, 10, 20, 30, 40, 50, 55, 60, 65, 86, 97, 99, 100}));
+    QVERIFY(!progress.texts().contains(QStringLiteral("[自启动] 检测到 systemd 系统")));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/etc/systemd/system/rc-local.service")));
+    checkRcLocal();
+}
+
+QTEST_MAIN(TestE2eAutostart)
+#include "tst_e2e_autostart.moc"

@@ -1,0 +1,255 @@
+// The configure click of a test-bench tab against the sandboxed test board:
+// what the board and the PC hold afterwards, the traffic that passes, and the
+// ways the workflow stops.
+
+#include "boardshell.h"
+#include "commonprogressdialog.h"
+#include "e2esupport.h"
+#include "kelvarondutconfig.h"
+#include "kelvaronsettings.h"
+#include "kelvaronwidget.h"
+#include "logcapture.h"
+#include "modalanswer.h"
+#include "networkscriptgenerator.h"
+#include "scriptinputcheck.h"
+#include "switchconfigjson.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace E2e;
+
+namespace {
+
+const QString ScriptPath = QStringLiteral("/usr/local/bin/zentak/network_setup.sh");
+const QString JsonPath = QStringLiteral("/usr/local/bin/zentak/network_setup.json");
+
+// veth MAC per vethIP as "ip neigh show" lists the pinned entries of the pc.
+QMap<QString, QString> pinnedEntries()
+{
+    QMap<QString, QString> out;
+    QByteArray listing;
+    if (!boardRun(QStringLiteral("pc"), QStringLiteral("ip neigh show nud permanent"), nullptr, &listing))
+        return out;
+    for (const QString &line : QString::fromUtf8(listing).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const int at = f.indexOf(QStringLiteral("lladdr"));
+        if (!f.isEmpty() && at > 0 && at + 1 < f.size())
+            out.insert(f.first(), f.at(at + 1));
+    }
+    return out;
+}
+
+} // namespace
+
+class TestE2eConfigure : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void configuresReferenceBench();
+    void unreachableBoard();
+    void failingScript();
+    void cancelDuringUpload();
+    void unsafeValuesAreRefused();
+
+private:
+    void configure(KelvaronWidget &tab);
+
+    QTemporaryDir m_tmp;
+    SwitchConfig m_bench;
+};
+
+void TestE2eConfigure::initTestCase()
+{
+    if (!BoardShell::available())
+        QSKIP(BoardShell::unavailableReason());
+    // A private temporary folder, so leftovers of the workflow are visible.
+    QVERIFY(m_tmp.isValid());
+    qputenv("TMPDIR", m_tmp.path().toUtf8());
+
+    KelvaronSettings *settings = KelvaronSettings::instance();
+    // The IRQ section writes /proc/irq, which the sandbox shares with the machine.
+    settings->isConfigIRQBinding = false;
+    settings->isConfigAutoStart = false;
+    settings->sshPort = static_cast<std::uint32_t>(BoardShell::boardPort());
+    settings->sshUser = BoardShell::boardUser();
+    settings->sshPassword = BoardShell::boardPassword();
+
+    m_bench = loadBench(QStringLiteral("reference_bench.json"));
+    QCOMPARE(m_bench.ip, BoardShell::boardIp());
+    QCOMPARE(m_bench.duts[0].route.size(), 2);
+    QString why;
+    QVERIFY2(addressHostAndProducts(m_bench, &why), qPrintable(why));
+}
+
+void TestE2eConfigure::init()
+{
+    QString why;
+    QVERIFY2(resetBoard(&why), qPrintable(why));
+}
+
+void TestE2eConfigure::cleanup()
+{
+    QCOMPARE(tempLeftovers(), QStringList());
+}
+
+void TestE2eConfigure::configure(KelvaronWidget &tab)
+{
+    tab.show();
+    QPushButton *button = buttonWithText(&tab, QStringLiteral("配置"));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void TestE2eConfigure::configuresReferenceBench()
+{
+    KelvaronWidget tab;
+    tab.setSwitchConfig(m_bench);
+    ProgressRecorder progress;
+    ModalAnswer answer({QMessageBox::Yes});
+    configure(tab);
+
+    QCOMPARE(answer.titles(), QStringList({QStringLiteral("确认配置"), QStringLiteral("提示")}));
+    QCOMPARE(answer.texts().last(), QStringLiteral("网络配置完成"));
+    QCOMPARE(progress.errorTexts(), QStringList());
+    QCOMPARE(progress.values(), QList<int>({0, 5, 10, 15, 20, 25, 35, 45, 50, 60, 65, 70, 75, 90, 90, 92, 98, 100}));
+
+    // The board holds exactly what an export and the generator produce.
+    QCOMPARE(boardFile(JsonPath), SwitchConfigJson::toText(m_bench));
+    NetworkScriptGenerator generator;
+    QCOMPARE(QString::fromUtf8(boardFile(ScriptPath)), generator.generateNetworkScript(m_bench, false));
+    QVERIFY(QFileInfo(ScriptPath).isExecutable());
+
+    // Every route's vethIP is pinned to its DUT's veth MAC on the PC.
+    const QMap<QString, QString> pinned = pinnedEntries();
+    for (const DutConfig &dut : m_bench.duts) {
+        for (const RouteEntry &route : dut.route)
+            QCOMPARE(pinned.value(route.vethIP), generator.vethMacTable().value(dut.vethInterface));
+    }
+
+    // Each route carries real traffic to its product, which sees the DUT's ethIP.
+    quint16 port = 41000;
+    for (int i = 0; i < DUT_COUNT; ++i) {
+        for (const RouteEntry &route : m_bench.duts[static_cast<std::size_t>(i)].route) {
+            const QString expected = QStringLiteral("product%1:%2 %3").arg(i + 1).arg(route.productIP, route.ethIP);
+            QCOMPARE(probeRoute(i + 1, route, port++), expected);
+        }
+    }
+}
+
+void TestE2eConfigure::unreachableBoard()
+{
+    // An address of the sandbox's own subnet where no board answers.
+    KelvaronWidget tab;
+    SwitchConfig bench = m_bench;
+    bench.ip = QStringLiteral("192.168.1.99");
+    tab.setSwitchConfig(bench);
+    const int connections = sshConnectionCount();
+    ProgressRecorder progress;
+    ModalAnswer answer({QMessageBox::Yes});
+    configure(tab);
+
+    const QString message = QStringLiteral("无法连接到交换机 192.168.1.99，请验证连接和网络配置。");
+    QCOMPARE(progress.values(), QList<int>({0, 5}));
+    QCOMPARE(progress.errorTexts(), QStringList({QStringLiteral("[错误] ") + message}));
+    QCOMPARE(answer.titles(), QStringList({QStringLiteral("确认配置"), QStringLiteral("配置失败")}));
+    QCOMPARE(answer.shown().last().icon, QMessageBox::Critical);
+    QCOMPARE(answer.texts().last(), message);
+    QCOMPARE(sshConnectionCount(), connections);
+    QCOMPARE(QDir(QStringLiteral("/usr/local/bin/zentak")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList());
+}
+
+void TestE2eConfigure::failingScript()
+{
+    // A multicast address cannot be given to an Ethernet port, so the
+    // script's "ip link set ... address" fails and set -e ends it there.
+    SwitchConfig bench = m_bench;
+    bench.duts[0].ethMAC = QStringLiteral("01:00:5e:00:00:01");
+    KelvaronWidget tab;
+    tab.setSwitchConfig(bench);
+    ProgressRecorder progress;
+    ModalAnswer answer({QMessageBox::Yes});
+    configure(tab);
+
+    // The status the board itself gives for the uploaded script.
+    const BoardShell::Result rerun = BoardShell::run(QStringLiteral("board"), QStringLiteral("bash ") + ScriptPath);
+    QVERIFY2(rerun.exitCode > 0, rerun.err.constData());
+
+    const QString stepMessage = QStringLiteral("执行关键操作 'bash %1' 失败。返回码: %2").arg(ScriptPath).arg(rerun.exitCode);
+    const QString workflowMessage = QStringLiteral("在交换机 192.168.1.120 上执行网络配置脚本失败。");
+    QCOMPARE(answer.titles(),
+             QStringList({QStringLiteral("确认配置"), QStringLiteral("配置失败"), QStringLiteral("配置失败")}));
+    QCOMPARE(answer.texts().mid(1), QStringList({stepMessage, workflowMessage}));
+    QCOMPARE(progress.errorTexts(),
+             QStringList({QStringLiteral("[错误] ") + stepMessage, QStringLiteral("[错误] ") + workflowMessage}));
+    QCOMPARE(progress.values(), QList<int>({0, 5, 10, 15, 20, 25, 35, 45, 50, 60, 65, 70, 75}));
+
+    // Nothing is rolled back: both files stay on the board.
+    QCOMPARE(boardFile(JsonPath), SwitchConfigJson::toText(bench));
+    QCOMPARE(QString::fromUtf8(boardFile(ScriptPath)), NetworkScriptGenerator().generateNetworkScript(bench, false));
+}
+
+void TestE2eConfigure::cancelDuringUpload()
+{
+    KelvaronWidget tab;
+    tab.setSwitchConfig(m_bench);
+    ProgressRecorder progress;
+    progress.onStep = [](const Step &step, KelvaronDUTConfig *config) {
+        if (step.value != 35)
+            return;
+        QPushButton *cancel = buttonWithText(config->dialog(), QStringLiteral("取消"));
+        QVERIFY(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    };
+    ModalAnswer answer({QMessageBox::Yes});
+    configure(tab);
+
+    // The upload that had started finishes, the script is still uploaded, and
+    // the run stops at the next check: no box, no error line, nothing run.
+    QCOMPARE(answer.titles(), QStringList({QStringLiteral("确认配置")}));
+    QCOMPARE(progress.errorTexts(), QStringList());
+    QVERIFY(progress.texts().contains(QStringLiteral("[信息] 用户取消了配置操作")));
+    QCOMPARE(progress.values(), QList<int>({0, 5, 10, 15, 20, 25, 35, 45, 50}));
+    QCOMPARE(boardFile(JsonPath), SwitchConfigJson::toText(m_bench));
+    QVERIFY(!boardFile(ScriptPath).isEmpty());
+    QByteArray namespaces;
+    QVERIFY(boardRun(QStringLiteral("board"), QStringLiteral("ip netns list"), nullptr, &namespaces));
+    QVERIFY2(!namespaces.contains("dut1"), namespaces.constData());
+}
+
+void TestE2eConfigure::unsafeValuesAreRefused()
+{
+    SwitchConfig bench = m_bench;
+    bench.duts[1].product.insert(QStringLiteral("192.168.20.9;reboot"), IpEntry());
+    bench.duts[3].ethMAC = QStringLiteral("$(reboot)");
+    const QStringList unsafe = unsafeScriptValues(bench);
+    QCOMPARE(unsafe.size(), 2);
+
+    KelvaronWidget tab;
+    tab.setSwitchConfig(bench);
+    const int connections = sshConnectionCount();
+    ProgressRecorder progress;
+    ModalAnswer answer({QMessageBox::Yes});
+    configure(tab);
+
+    QCOMPARE(answer.titles(), QStringList({QStringLiteral("确认配置"), QStringLiteral("配置失败")}));
+    QCOMPARE(answer.shown().last().icon, QMessageBox::Critical);
+    for (const QString &finding : unsafe)
+        QVERIFY2(answer.texts().last().contains(finding), qPrintable(answer.texts().last()));
+    QCOMPARE(progress.values(), QList<int>({0}));
+    QCOMPARE(progress.errorTexts().size(), 1);
+    QCOMPARE(sshConnectionCount(), connections);
+    QCOMPARE(QDir(QStringLiteral("/usr/local/bin/zentak")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList());
+}
+
+QTEST_MAIN(TestE2eConfigure)
+#include "tst_e2e_configure.moc"

@@ -1,0 +1,112 @@
+// The sync click of a test-bench tab against the sandboxed test board.
+
+#include "boardshell.h"
+#include "e2esupport.h"
+#include "kelvaronsettings.h"
+#include "kelvaronwidget.h"
+#include "modalanswer.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace E2e;
+
+class TestE2eSync : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void syncReadsTheConfiguredBench();
+    void neverConfiguredBoardKeepsTheTab();
+
+private:
+    void click(KelvaronWidget &tab, const QString &text);
+
+    QTemporaryDir m_tmp;
+    SwitchConfig m_bench;
+};
+
+void TestE2eSync::initTestCase()
+{
+    if (!BoardShell::available())
+        QSKIP(BoardShell::unavailableReason());
+    QVERIFY(m_tmp.isValid());
+    qputenv("TMPDIR", m_tmp.path().toUtf8());
+
+    KelvaronSettings *settings = KelvaronSettings::instance();
+    // The IRQ section writes /proc/irq, which the sandbox shares with the machine.
+    settings->isConfigIRQBinding = false;
+    settings->isConfigAutoStart = false;
+    settings->sshPort = static_cast<std::uint32_t>(BoardShell::boardPort());
+    settings->sshUser = BoardShell::boardUser();
+    settings->sshPassword = BoardShell::boardPassword();
+    m_bench = loadBench(QStringLiteral("reference_bench.json"));
+    QCOMPARE(m_bench.ip, BoardShell::boardIp());
+}
+
+void TestE2eSync::init()
+{
+    QString why;
+    QVERIFY2(resetBoard(&why), qPrintable(why));
+}
+
+void TestE2eSync::cleanup()
+{
+    QCOMPARE(tempLeftovers(), QStringList());
+}
+
+void TestE2eSync::click(KelvaronWidget &tab, const QString &text)
+{
+    tab.show();
+    QPushButton *button = buttonWithText(&tab, text);
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void TestE2eSync::syncReadsTheConfiguredBench()
+{
+    {
+        KelvaronWidget configured;
+        configured.setSwitchConfig(m_bench);
+        ModalAnswer answer({QMessageBox::Yes});
+        click(configured, QStringLiteral("配置"));
+        QCOMPARE(answer.titles(), QStringList({QStringLiteral("确认配置"), QStringLiteral("提示")}));
+    }
+
+    // A fresh tab that knows only the switch IP, typed by the user.
+    KelvaronWidget tab;
+    auto *ipEdit = tab.findChild<QLineEdit *>(QStringLiteral("ipEdit"));
+    QVERIFY(ipEdit);
+    ipEdit->clear();
+    QTest::keyClicks(ipEdit, BoardShell::boardIp());
+    QCOMPARE(tab.switchConfig().ip, BoardShell::boardIp());
+    QVERIFY(tab.switchConfig() != m_bench);
+
+    ModalAnswer answer({QMessageBox::Yes});
+    click(tab, QStringLiteral("同步"));
+    QCOMPARE(answer.titles(), QStringList({QStringLiteral("确认同步"), QStringLiteral("信息")}));
+    QCOMPARE(answer.texts().last(), QStringLiteral("同步网络配置信息完成。"));
+    QCOMPARE(tab.switchConfig(), m_bench);
+}
+
+void TestE2eSync::neverConfiguredBoardKeepsTheTab()
+{
+    KelvaronWidget tab;
+    tab.setSwitchConfig(m_bench);
+    ModalAnswer answer({QMessageBox::Yes});
+    click(tab, QStringLiteral("同步"));
+
+    QCOMPARE(answer.titles(), QStringList({QStringLiteral("确认同步"), QStringLiteral("错误")}));
+    QCOMPARE(answer.shown().last().icon, QMessageBox::Critical);
+    QCOMPARE(answer.texts().last(), QStringLiteral("无法从交换机同步网络配置文件。"));
+    QCOMPARE(tab.switchConfig(), m_bench);
+}
+
+QTEST_MAIN(TestE2eSync)
+#include "tst_e2e_sync.moc"

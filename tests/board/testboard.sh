@@ -19,6 +19,8 @@ BOARD_IP=192.168.1.120
 PC_IP=192.168.1.10
 LAYERS=/run/board-layers
 STATE=/run/board
+# Fixed host keys: the board keeps its identity from run to run.
+HOSTKEYS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/hostkeys
 
 skip() {
     echo "testboard: skipped: $*" >&2
@@ -105,7 +107,8 @@ LogLevel VERBOSE
 Subsystem sftp internal-sftp
 EOF
     # Tests that kill sshd or change the board's host key call this helper
-    # (optionally with --new-host-key) to bring the board back.
+    # to bring the board back: no option keeps the current keys,
+    # --new-host-key makes fresh ones, --fixture-host-key restores the fixed ones.
     cat >"$STATE/sshd-restart" <<EOF || return 1
 #!/bin/bash
 set -u
@@ -114,13 +117,22 @@ if [ -f "$STATE/sshd.pid" ]; then
     kill "\$pid" 2>/dev/null
     for _ in \$(seq 50); do kill -0 "\$pid" 2>/dev/null || break; sleep 0.1; done
 fi
-if [ "\${1:-}" = "--new-host-key" ]; then
+case "\${1:-}" in
+--new-host-key)
     rm -f "$STATE"/hostkeys/ssh_host_*
-fi
-[ -f "$STATE/hostkeys/ssh_host_ed25519_key" ] ||
     ssh-keygen -q -t ed25519 -N '' -f "$STATE/hostkeys/ssh_host_ed25519_key" || exit 1
-[ -f "$STATE/hostkeys/ssh_host_ecdsa_key" ] ||
     ssh-keygen -q -t ecdsa -N '' -f "$STATE/hostkeys/ssh_host_ecdsa_key" || exit 1
+    ;;
+--fixture-host-key | "")
+    if [ "\${1:-}" = --fixture-host-key ] || [ ! -f "$STATE/hostkeys/ssh_host_ed25519_key" ]; then
+        install -m 600 "$HOSTKEYS"/ssh_host_ed25519_key "$HOSTKEYS"/ssh_host_ecdsa_key "$STATE/hostkeys/" || exit 1
+    fi
+    ;;
+*)
+    echo "usage: sshd-restart [--new-host-key | --fixture-host-key]" >&2
+    exit 2
+    ;;
+esac
 ip netns exec board /usr/sbin/sshd -f "$STATE/sshd_config" -E "$STATE/sshd.log" || exit 1
 for _ in \$(seq 100); do
     ip netns exec pc bash -c 'exec 3<>/dev/tcp/$BOARD_IP/22' 2>/dev/null && exit 0

@@ -1,9 +1,9 @@
 #include "atomicwrite.h"
 
-#include <QDir>
+#include "atomicfile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -12,25 +12,7 @@ namespace Utils {
 
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *errorText)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (errorText)
-            *errorText = file.errorString();
-        return false;
-    }
-    if (file.write(data) != data.size()) {
-        if (errorText)
-            *errorText = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (errorText)
-            *errorText = file.errorString();
-        return false;
-    }
-    return true;
+    return AtomicFile::write(path, data, errorText) == AtomicFile::Result::Written;
 }
 
 bool updateIniAtomically(const QString &path, const std::function<void(QSettings &)> &update,

@@ -12,7 +12,7 @@ packages=(
     fonts-noto-cjk policykit-1
     # tests: the sandboxed test board and headless screenshots
     openssh-server openssh-client sshpass nftables iproute2 procps util-linux
-    xvfb xauth x11-apps imagemagick librsvg2-bin
+    xvfb xauth x11-apps x11-utils imagemagick librsvg2-bin
 )
 
 as_root() {

@@ -10,10 +10,14 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QNetworkProxy>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
+#include <utility>
 
 #include <fcntl.h>
 #include <sched.h>

@@ -33,7 +33,8 @@ snapshot() {
         echo "== /root"
         ls -A /root
         echo "== probes"
-        ls -d /tmp/kelvaron-trace-probe /var/tmp/kelvaron-trace-probe 2>&1
+        ls -d /tmp/kelvaron-trace-probe /var/tmp/kelvaron-trace-probe /tmp/kelvaron-trace-ssh \
+            /etc/kelvaron-trace-ssh 2>&1
         echo "== hostname"
         hostname
     }
@@ -57,8 +58,13 @@ ip netns exec board ip link add probe0 type veth peer name probe0p
 ip link add probe1 type veth peer name probe1p
 # Back to the documented password, so that the reboot goes through a real login.
 echo "root:$BOARD_PASSWORD" | chpasswd
+# Writes through sshd must land in the sandbox too: sshd keeps the mount
+# table it was started with.
 sshpass -p "$BOARD_PASSWORD" ssh -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null \
-    -o LogLevel=ERROR "root@$BOARD_IP" "reboot; shutdown -r now" || fail "ssh to the board failed"
+    -o LogLevel=ERROR "root@$BOARD_IP" \
+    "touch /tmp/kelvaron-trace-ssh /etc/kelvaron-trace-ssh /usr/local/bin/zentak/kelvaron-trace-ssh; [ \$(stat -c %a /tmp) = 1777 ] && reboot; shutdown -r now" ||
+    fail "ssh to the board failed"
+[ -e /tmp/kelvaron-trace-ssh ] && [ -e /etc/kelvaron-trace-ssh ] || fail "files written over ssh are not seen inside"
 grep -q " reboot" "$BOARD_RUN/reboot.log" || fail "reboot was not recorded"
 grep -q " shutdown -r now" "$BOARD_RUN/reboot.log" || fail "shutdown was not recorded"
 [ -e /run/netns/dut1 ] || fail "netns dut1 missing inside"

@@ -35,6 +35,8 @@ overlay_over() {
     local dir=$1 name=$2
     [ -d "$dir" ] || return 0
     mkdir -p "$LAYERS/$name/upper" "$LAYERS/$name/work" || return 1
+    # The merged root takes the upper folder's mode: /tmp must stay 1777.
+    chmod --reference="$dir" "$LAYERS/$name/upper" && chown --reference="$dir" "$LAYERS/$name/upper" || return 1
     mount -t overlay overlay \
         -o "lowerdir=$dir,upperdir=$LAYERS/$name/upper,workdir=$LAYERS/$name/work" "$dir"
 }
@@ -154,8 +156,14 @@ inside() {
     # sysfs of the board's own namespace, so /sys/class/net shows its ports.
     mount -t sysfs sysfs /sys 2>/dev/null
 
+    # The start marker is written through this descriptor once the board is
+    # up: after /tmp is overlaid its path would only reach the overlay.
+    exec 9>"$tmp/started" || skip "cannot write the start marker"
+
+    # Every mount comes before sshd starts: sshd and its sessions keep the
+    # mount table they were started with.
     local d
-    for d in /etc:etc /usr/local/bin:localbin /usr/sbin:sbin /var/log:varlog /var/tmp:vartmp /root:root; do
+    for d in /etc:etc /usr/local/bin:localbin /usr/sbin:sbin /var/log:varlog /var/tmp:vartmp /root:root /tmp:tmp; do
         overlay_over "${d%%:*}" "${d##*:}" || skip "cannot overlay ${d%%:*}"
     done
     rm -rf /usr/local/bin/zentak && mkdir -p /usr/local/bin/zentak || skip "cannot create /usr/local/bin/zentak"
@@ -167,9 +175,8 @@ inside() {
     "$STATE/sshd-restart" || skip "sshd did not start (see the log above)"
 
     # The sandbox is complete; tell the caller so that later failures are
-    # COMMAND's own. /tmp is overlaid only after this marker is on disk.
-    touch "$tmp/started" || skip "cannot write the start marker"
-    overlay_over /tmp tmp || skip "cannot overlay /tmp"
+    # COMMAND's own.
+    echo started >&9 && exec 9>&- || skip "cannot write the start marker"
 
     cd "$workdir" || skip "cannot enter the working directory $workdir"
     export KELVARON_TEST_BOARD=1 BOARD_IP BOARD_SSH_PORT=22 BOARD_USER=root BOARD_PASSWORD=quillet
@@ -214,7 +221,7 @@ wait "$child"
 rc=$?
 child=
 
-if [ ! -e "$tmp/started" ] && [ "$rc" -ne "$SKIP" ]; then
+if [ "$(cat "$tmp/started" 2>/dev/null)" != started ] && [ "$rc" -ne "$SKIP" ]; then
     skip "cannot create the sandbox (unshare exited with $rc)"
 fi
 exit "$rc"

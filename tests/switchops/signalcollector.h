@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+class SSHHelper;
+
+// Records every signal of an SSHHelper in emission order, with the time it
+// was emitted (on the reader thread) relative to the collector's creation.
+class SignalCollector : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Kind { Reconnected, Output, Error, Finished, Progress };
+    struct Event {
+        Kind kind;
+        QString text;
+        int a = 0; // exit code, or bytes done
+        int b = 0; // total bytes
+        qint64 atMs = 0;
+    };
+
+    explicit SignalCollector(SSHHelper *helper);
+
+    QVector<Event> events() const;
+    QString text(Kind kind) const;
+    int count(Kind kind) const;
+    qint64 elapsedMs() const { return clock_.elapsed(); }
+    void clear();
+
+private:
+    void add(Event e);
+
+    mutable QMutex mutex_;
+    QVector<Event> events_;
+    QElapsedTimer clock_;
+};

@@ -2,6 +2,7 @@
 
 #include "configsummary.h"
 #include "filedialogs.h"
+#include "kelvarondutconfig.h"
 #include "kelvaronsettings.h"
 #include "messageboxes.h"
 
@@ -410,9 +411,14 @@ void KelvaronWidget::runRouteDialog(int dutIndex)
 
 void KelvaronWidget::runConfigureWorkflow()
 {
+    // One workflow object per click; its end closes the progress dialog.
+    KelvaronDUTConfig workflow(this);
+    if (workflow.configureNetwork(config) && settings->isConfigAutoStart)
+        workflow.installAutostart(config);
 }
 
 bool KelvaronWidget::runSyncWorkflow()
 {
-    return false;
+    KelvaronDUTConfig workflow(this);
+    return workflow.syncConfigFromSwitch(config);
 }

@@ -4,6 +4,7 @@
 #include "commonprogressdialog.h"
 #include "kelvarondutconfig.h"
 #include "kelvaronsettings.h"
+#include "modalanswer.h"
 #include "temppaths.h"
 
 #include <QApplication>
@@ -18,6 +19,62 @@
 
 namespace E2e {
 
+QByteArray boardFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+namespace {
+
+QString boardState()
+{
+    return QProcessEnvironment::systemEnvironment().value(QStringLiteral("BOARD_RUN"));
+}
+
+// The board as its remote commands see it: the namespaces that the setup
+// script adds over SSH are mounted in sshd's mount namespace only.
+BoardShell::Result runOnBoard(const QString &netns, const QString &command, int timeoutMs)
+{
+    const QString pid = QString::fromLatin1(boardFile(boardState() + QStringLiteral("/sshd.pid"))).trimmed();
+    QStringList args{QStringLiteral("-t"), pid, QStringLiteral("-m"), QStringLiteral("-n"), QStringLiteral("--")};
+    if (netns != QLatin1String("board"))
+        args << QStringLiteral("ip") << QStringLiteral("netns") << QStringLiteral("exec") << netns;
+    args << QStringLiteral("bash") << QStringLiteral("-c") << command;
+
+    BoardShell::Result result;
+    if (pid.isEmpty())
+        return result;
+    QProcess process;
+    process.start(QStringLiteral("nsenter"), args);
+    if (!process.waitForStarted(10000))
+        return result;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+    } else if (process.exitStatus() == QProcess::NormalExit) {
+        result.exitCode = process.exitCode();
+    }
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+BoardShell::Result runIn(const QString &netns, const QString &command, int timeoutMs)
+{
+    if (!BoardShell::available())
+        return BoardShell::Result();
+    const bool onBoard = netns == QLatin1String("board") || netns.startsWith(QLatin1String("dut"));
+    return onBoard ? runOnBoard(netns, command, timeoutMs) : BoardShell::run(netns, command, timeoutMs);
+}
+
+} // namespace
+
+int boardStatus(const QString &netns, const QString &command, int timeoutMs)
+{
+    return runIn(netns, command, timeoutMs).exitCode;
+}
+
 bool boardRun(const QString &netns, const QString &command, QString *why, QByteArray *out, int timeoutMs)
 {
     if (!BoardShell::available()) {
@@ -25,7 +82,7 @@ bool boardRun(const QString &netns, const QString &command, QString *why, QByteA
             *why = QString::fromLatin1(BoardShell::unavailableReason());
         return false;
     }
-    const BoardShell::Result r = BoardShell::run(netns, command, timeoutMs);
+    const BoardShell::Result r = runIn(netns, command, timeoutMs);
     if (out)
         *out = r.out;
     if (r.exitCode == 0)
@@ -44,7 +101,7 @@ bool tearDownDutNetwork(QString *why)
     return boardRun(QStringLiteral("board"),
                     QStringLiteral("for n in 1 2 3 4 5 6; do\n"
                                    "  if [ -e /run/netns/dut$n ]; then\n"
-                                   "    ip -n dut$n link set eth$n netns board 2>/dev/null\n"
+                                   "    ip -n dut$n link set eth$n netns 1 2>/dev/null\n"
                                    "    ip netns del dut$n || exit 1\n"
                                    "  fi\n"
                                    "  ip link del veth-host$n 2>/dev/null\n"
@@ -137,16 +194,9 @@ QString probeRoute(int dutNumber, const RouteEntry &route, quint16 port, int tim
     return result;
 }
 
-QByteArray boardFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 int sshConnectionCount()
 {
-    const QString state = QProcessEnvironment::systemEnvironment().value(QStringLiteral("BOARD_RUN"));
-    return QString::fromUtf8(boardFile(state + QStringLiteral("/sshd.log"))).count(QStringLiteral("Connection from"));
+    return QString::fromUtf8(boardFile(boardState() + QStringLiteral("/sshd.log"))).count(QStringLiteral("Connection from"));
 }
 
 QPushButton *buttonWithText(QWidget *root, const QString &text)
@@ -157,6 +207,14 @@ QPushButton *buttonWithText(QWidget *root, const QString &text)
             return button;
     }
     return nullptr;
+}
+
+QString boxesShown(const ModalAnswer &answer)
+{
+    QStringList out;
+    for (const ModalAnswer::Box &box : answer.shown())
+        out << box.title + QStringLiteral(": ") + box.text;
+    return out.join(QStringLiteral(" | "));
 }
 
 QStringList tempLeftovers()

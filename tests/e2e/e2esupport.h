@@ -13,6 +13,7 @@
 #include <functional>
 
 class KelvaronDUTConfig;
+class ModalAnswer;
 class QPushButton;
 class QWidget;
 
@@ -22,9 +23,13 @@ class QWidget;
 namespace E2e {
 
 // Runs bash -c command in a namespace of the board; false (with the reason in
-// *why) unless it exited with 0.
+// *why) unless it exited with 0. "board" and "dutN" run as the board's remote
+// commands see it (in sshd's mount namespace, where the setup script mounts
+// the DUT namespaces); "pc" and "productN" as the test board made them.
 bool boardRun(const QString &netns, const QString &command, QString *why = nullptr, QByteArray *out = nullptr,
               int timeoutMs = 60000);
+// The same, with the exit status (-1 when it did not start or timed out).
+int boardStatus(const QString &netns, const QString &command, int timeoutMs = 60000);
 
 // What a reboot does to the board: the DUT namespaces and veth pairs are
 // gone and the ports eth1..eth6 are back in the board's own namespace.
@@ -53,6 +58,9 @@ QByteArray boardFile(const QString &path);
 int sshConnectionCount();
 
 QPushButton *buttonWithText(QWidget *root, const QString &text);
+
+// "title: text" of every box shown so far, for failure messages.
+QString boxesShown(const ModalAnswer &answer);
 
 // The kelvaron_* files in the temporary folder.
 QStringList tempLeftovers();

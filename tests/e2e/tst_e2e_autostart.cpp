@@ -10,7 +10,6 @@
 #include "modalanswer.h"
 
 #include <QFileInfo>
-#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -22,18 +21,10 @@ namespace {
 const QString ScriptPath = QStringLiteral("/usr/local/bin/zentak/network_setup.sh");
 const QList<int> ConfigureValues{0, 5, 10, 15, 20, 25, 35, 45, 50, 60, 65, 70, 75, 90, 90, 92, 98, 100};
 
-// Runs a command in the mount namespace of the board's sshd, which every
-// remote command inherits; the sandbox's private mounts end with it.
+// Mounts made here are private to the sandbox and seen by every remote command.
 bool inSshdMounts(const QString &command, QString *why)
 {
-    const QString pidFile = QProcessEnvironment::systemEnvironment().value(QStringLiteral("BOARD_RUN"))
-                          + QStringLiteral("/sshd.pid");
-    const QString pid = QString::fromLatin1(boardFile(pidFile)).trimmed();
-    if (pid.isEmpty()) {
-        *why = QStringLiteral("no sshd pid in ") + pidFile;
-        return false;
-    }
-    return boardRun(QStringLiteral("pc"), QStringLiteral("nsenter -t %1 -m -- sh -c '%2'").arg(pid, command), why);
+    return boardRun(QStringLiteral("board"), command, why);
 }
 
 bool boardHasSystemctl()
@@ -96,7 +87,7 @@ void TestE2eAutostart::cleanup()
 {
     if (m_systemctlHidden) {
         QString why;
-        QVERIFY2(inSshdMounts(QStringLiteral("umount /usr/bin"), &why), qPrintable(why));
+        QVERIFY2(inSshdMounts(QStringLiteral("umount -l /usr/bin"), &why), qPrintable(why));
         m_systemctlHidden = false;
     }
     QCOMPARE(tempLeftovers(), QStringList());
@@ -112,7 +103,7 @@ void TestE2eAutostart::configureWithAutostart(ProgressRecorder &progress, ModalA
     QTest::mouseClick(button, Qt::LeftButton);
 
     // Autostart reports for both workflows: no "网络配置完成" box of its own.
-    QCOMPARE(answer.titles(), QStringList({QStringLiteral("确认配置"), QStringLiteral("设置完成")}));
+    QVERIFY2(answer.titles() == QStringList({QStringLiteral("确认配置"), QStringLiteral("设置完成")}), qPrintable(boxesShown(answer)));
     QCOMPARE(answer.texts().last(),
              QStringLiteral("交换机网络配置脚本已设置为开机自启动。\n系统重启后将自动加载网络配置。"));
     QCOMPARE(progress.errorTexts(), QStringList());

@@ -116,7 +116,7 @@ void TestE2eConfigure::configuresReferenceBench()
     ModalAnswer answer({QMessageBox::Yes});
     configure(tab);
 
-    QCOMPARE(answer.titles(), QStringList({QStringLiteral("确认配置"), QStringLiteral("提示")}));
+    QVERIFY2(answer.titles() == QStringList({QStringLiteral("确认配置"), QStringLiteral("提示")}), qPrintable(boxesShown(answer)));
     QCOMPARE(answer.texts().last(), QStringLiteral("网络配置完成"));
     QCOMPARE(progress.errorTexts(), QStringList());
     QCOMPARE(progress.values(), QList<int>({0, 5, 10, 15, 20, 25, 35, 45, 50, 60, 65, 70, 75, 90, 90, 92, 98, 100}));
@@ -159,7 +159,7 @@ void TestE2eConfigure::unreachableBoard()
     const QString message = QStringLiteral("无法连接到交换机 192.168.1.99，请验证连接和网络配置。");
     QCOMPARE(progress.values(), QList<int>({0, 5}));
     QCOMPARE(progress.errorTexts(), QStringList({QStringLiteral("[错误] ") + message}));
-    QCOMPARE(answer.titles(), QStringList({QStringLiteral("确认配置"), QStringLiteral("配置失败")}));
+    QVERIFY2(answer.titles() == QStringList({QStringLiteral("确认配置"), QStringLiteral("配置失败")}), qPrintable(boxesShown(answer)));
     QCOMPARE(answer.shown().last().icon, QMessageBox::Critical);
     QCOMPARE(answer.texts().last(), message);
     QCOMPARE(sshConnectionCount(), connections);
@@ -180,13 +180,12 @@ void TestE2eConfigure::failingScript()
     configure(tab);
 
     // The status the board itself gives for the uploaded script.
-    const BoardShell::Result rerun = BoardShell::run(QStringLiteral("board"), QStringLiteral("bash ") + ScriptPath);
-    QVERIFY2(rerun.exitCode > 0, rerun.err.constData());
+    const int status = boardStatus(QStringLiteral("board"), QStringLiteral("bash ") + ScriptPath);
+    QVERIFY(status > 0);
 
-    const QString stepMessage = QStringLiteral("执行关键操作 'bash %1' 失败。返回码: %2").arg(ScriptPath).arg(rerun.exitCode);
+    const QString stepMessage = QStringLiteral("执行关键操作 'bash %1' 失败。返回码: %2").arg(ScriptPath).arg(status);
     const QString workflowMessage = QStringLiteral("在交换机 192.168.1.120 上执行网络配置脚本失败。");
-    QCOMPARE(answer.titles(),
-             QStringList({QStringLiteral("确认配置"), QStringLiteral("配置失败"), QStringLiteral("配置失败")}));
+    QVERIFY2(answer.titles() == QStringList({QStringLiteral("确认配置"), QStringLiteral("配置失败"), QStringLiteral("配置失败")}), qPrintable(boxesShown(answer)));
     QCOMPARE(answer.texts().mid(1), QStringList({stepMessage, workflowMessage}));
     QCOMPARE(progress.errorTexts(),
              QStringList({QStringLiteral("[错误] ") + stepMessage, QStringLiteral("[错误] ") + workflowMessage}));
@@ -214,7 +213,7 @@ void TestE2eConfigure::cancelDuringUpload()
 
     // The upload that had started finishes, the script is still uploaded, and
     // the run stops at the next check: no box, no error line, nothing run.
-    QCOMPARE(answer.titles(), QStringList({QStringLiteral("确认配置")}));
+    QVERIFY2(answer.titles() == QStringList({QStringLiteral("确认配置")}), qPrintable(boxesShown(answer)));
     QCOMPARE(progress.errorTexts(), QStringList());
     QVERIFY(progress.texts().contains(QStringLiteral("[信息] 用户取消了配置操作")));
     QCOMPARE(progress.values(), QList<int>({0, 5, 10, 15, 20, 25, 35, 45, 50}));
@@ -240,7 +239,7 @@ void TestE2eConfigure::unsafeValuesAreRefused()
     ModalAnswer answer({QMessageBox::Yes});
     configure(tab);
 
-    QCOMPARE(answer.titles(), QStringList({QStringLiteral("确认配置"), QStringLiteral("配置失败")}));
+    QVERIFY2(answer.titles() == QStringList({QStringLiteral("确认配置"), QStringLiteral("配置失败")}), qPrintable(boxesShown(answer)));
     QCOMPARE(answer.shown().last().icon, QMessageBox::Critical);
     for (const QString &finding : unsafe)
         QVERIFY2(answer.texts().last().contains(finding), qPrintable(answer.texts().last()));

@@ -76,7 +76,7 @@ void TestE2eSync::syncReadsTheConfiguredBench()
         configured.setSwitchConfig(m_bench);
         ModalAnswer answer({QMessageBox::Yes});
         click(configured, QStringLiteral("配置"));
-        QCOMPARE(answer.titles(), QStringList({QStringLiteral("确认配置"), QStringLiteral("提示")}));
+        QVERIFY2(answer.titles() == QStringList({QStringLiteral("确认配置"), QStringLiteral("提示")}), qPrintable(boxesShown(answer)));
     }
 
     // A fresh tab that knows only the switch IP, typed by the user.
@@ -90,7 +90,7 @@ void TestE2eSync::syncReadsTheConfiguredBench()
 
     ModalAnswer answer({QMessageBox::Yes});
     click(tab, QStringLiteral("同步"));
-    QCOMPARE(answer.titles(), QStringList({QStringLiteral("确认同步"), QStringLiteral("信息")}));
+    QVERIFY2(answer.titles() == QStringList({QStringLiteral("确认同步"), QStringLiteral("信息")}), qPrintable(boxesShown(answer)));
     QCOMPARE(answer.texts().last(), QStringLiteral("同步网络配置信息完成。"));
     QCOMPARE(tab.switchConfig(), m_bench);
 }
@@ -102,7 +102,7 @@ void TestE2eSync::neverConfiguredBoardKeepsTheTab()
     ModalAnswer answer({QMessageBox::Yes});
     click(tab, QStringLiteral("同步"));
 
-    QCOMPARE(answer.titles(), QStringList({QStringLiteral("确认同步"), QStringLiteral("错误")}));
+    QVERIFY2(answer.titles() == QStringList({QStringLiteral("确认同步"), QStringLiteral("错误")}), qPrintable(boxesShown(answer)));
     QCOMPARE(answer.shown().last().icon, QMessageBox::Critical);
     QCOMPARE(answer.texts().last(), QStringLiteral("无法从交换机同步网络配置文件。"));
     QCOMPARE(tab.switchConfig(), m_bench);

@@ -117,8 +117,8 @@ bool resetBoard(QString *why)
     if (!tearDownDutNetwork(why))
         return false;
     if (!boardRun(QStringLiteral("board"),
-                  QStringLiteral("rm -rf /usr/local/bin/zentak/* /etc/rc.local /etc/rc.d/rc.local "
-                                 "/etc/systemd/system/rc-local.service"),
+                  QStringLiteral("rm -rf /usr/local/bin/zentak /etc/rc.local /etc/rc.d/rc.local "
+                                 "/etc/systemd/system/rc-local.service && mkdir /usr/local/bin/zentak"),
                   why))
         return false;
     return boardRun(QStringLiteral("pc"), QStringLiteral("ip neigh flush nud permanent dev eth0; exit 0"), why);

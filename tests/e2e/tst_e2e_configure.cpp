@@ -56,6 +56,8 @@ private slots:
     void configuresReferenceBench();
     void unreachableBoard();
     void failingScript();
+    void jsonNotWritten();
+    void jsonUploadFails();
     void cancelDuringUpload();
     void unsafeValuesAreRefused();
 
@@ -194,6 +196,56 @@ void TestE2eConfigure::failingScript()
     // Nothing is rolled back: both files stay on the board.
     QCOMPARE(boardFile(JsonPath), SwitchConfigJson::toText(bench));
     QCOMPARE(QString::fromUtf8(boardFile(ScriptPath)), NetworkScriptGenerator().generateNetworkScript(bench, false));
+}
+
+void TestE2eConfigure::jsonNotWritten()
+{
+    // A temporary "folder" that is a plain file: the JSON copy cannot be made.
+    const QString blocker = m_tmp.filePath(QStringLiteral("not-a-folder"));
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    qputenv("TMPDIR", blocker.toUtf8());
+
+    KelvaronWidget tab;
+    tab.setSwitchConfig(m_bench);
+    ProgressRecorder progress;
+    ModalAnswer answer({QMessageBox::Yes});
+    configure(tab);
+    qputenv("TMPDIR", m_tmp.path().toUtf8());
+    QVERIFY(QFile::remove(blocker));
+
+    const QString message = QStringLiteral("生成临时网络配置文件失败。");
+    QVERIFY2(answer.titles() == QStringList({QStringLiteral("确认配置"), QStringLiteral("配置失败")}),
+             qPrintable(boxesShown(answer)));
+    QCOMPARE(answer.texts().last(), message);
+    QCOMPARE(progress.errorTexts(), QStringList({QStringLiteral("[错误] ") + message}));
+    QCOMPARE(progress.values(), QList<int>({0, 5, 10, 15, 20, 25}));
+    QCOMPARE(QDir(QStringLiteral("/usr/local/bin/zentak")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList());
+}
+
+void TestE2eConfigure::jsonUploadFails()
+{
+    // The board's folder for the files is a plain file.
+    QString why;
+    QVERIFY2(boardRun(QStringLiteral("board"),
+                      QStringLiteral("rmdir /usr/local/bin/zentak && touch /usr/local/bin/zentak"), &why),
+             qPrintable(why));
+
+    KelvaronWidget tab;
+    tab.setSwitchConfig(m_bench);
+    ProgressRecorder progress;
+    ModalAnswer answer({QMessageBox::Yes});
+    configure(tab);
+
+    const QString message = QStringLiteral("上传网络配置文件到交换机失败。");
+    QVERIFY2(answer.titles() == QStringList({QStringLiteral("确认配置"), QStringLiteral("配置失败")}),
+             qPrintable(boxesShown(answer)));
+    QCOMPARE(answer.texts().last(), message);
+    QCOMPARE(progress.errorTexts(), QStringList({QStringLiteral("[错误] ") + message}));
+    QCOMPARE(progress.values(), QList<int>({0, 5, 10, 15, 20, 25, 35}));
+    // cleanup() checks that the JSON copy did not outlive the failed upload.
 }
 
 void TestE2eConfigure::cancelDuringUpload()

@@ -79,6 +79,14 @@ struct SshSession::Command {
     std::atomic<int> exitCode{-1};
     LibSsh::Channel channel;
 
+    // libssh may keep a freed channel until the board confirms the close and
+    // would still call its callbacks then: unhook them first.
+    ~Command()
+    {
+        if (channel && callbacks.size != 0)
+            ssh_remove_channel_callbacks(channel.get(), &callbacks);
+    }
+
     static void onExitStatus(ssh_session, ssh_channel, int status, void *self)
     {
         auto *cmd = static_cast<Command *>(self);

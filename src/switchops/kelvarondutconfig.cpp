@@ -60,8 +60,11 @@ bool KelvaronDUTConfig::configureNetwork(const SwitchConfig &config)
     klog::info("Starting network configuration for switch IP: {}", klog::text(config.ip));
     cancelRequested = false;
     progressDialog->showDialog();
+    // The dialog lets the tab's own events run between steps; a copy keeps
+    // an edit made meanwhile from mixing two benches in one run.
+    const SwitchConfig bench = config;
     try {
-        return runConfigureSteps(config);
+        return runConfigureSteps(bench);
     } catch (const std::exception &e) {
         reportFailure(tr("配置过程中发生严重异常: %1").arg(QString::fromLocal8Bit(e.what())));
     } catch (...) {

@@ -16,6 +16,9 @@
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTcpSocket>
+#include <QtTest>
+
+#include <memory>
 
 namespace E2e {
 
@@ -230,6 +233,19 @@ ProgressRecorder::ProgressRecorder()
 ProgressRecorder::~ProgressRecorder()
 {
     qApp->removeEventFilter(this);
+}
+
+void ProgressRecorder::cancelAfter(const QString &text)
+{
+    auto pressed = std::make_shared<bool>(false);
+    onStep = [text, pressed](const Step &step, KelvaronDUTConfig *config) {
+        if (*pressed || step.text != text)
+            return;
+        *pressed = true;
+        QPushButton *cancel = buttonWithText(config->dialog(), QStringLiteral("取消"));
+        QVERIFY(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    };
 }
 
 QList<int> ProgressRecorder::values() const

@@ -84,6 +84,10 @@ public:
     QList<Step> steps;
     std::function<void(const Step &, KelvaronDUTConfig *)> onStep;
 
+    // Presses the progress dialog's Cancel button once, right after the first
+    // line that reports text (as a user would while that step runs).
+    void cancelAfter(const QString &text);
+
     // The bar values, without the -1 of lines that leave it.
     QList<int> values() const;
     QStringList texts() const;

@@ -45,6 +45,7 @@ private slots:
 
     void autostartSurvivesReboot();
     void autostartWithoutSystemctl();
+    void cancelDuringAutostartChmod();
 
 private:
     void configureWithAutostart(ProgressRecorder &progress, ModalAnswer &answer);
@@ -195,6 +196,26 @@ void TestE2eAutostart::autostartWithoutSystemctl()
     QVERIFY(!progress.texts().contains(QStringLiteral("[自启动] 检测到 systemd 系统")));
     QVERIFY(!QFileInfo::exists(QStringLiteral("/etc/systemd/system/rc-local.service")));
     checkRcLocal();
+}
+
+void TestE2eAutostart::cancelDuringAutostartChmod()
+{
+    KelvaronWidget tab;
+    tab.setSwitchConfig(m_bench);
+    tab.show();
+    ProgressRecorder progress;
+    // Pressed while chmod runs: handled when the chmod reports its end.
+    progress.cancelAfter(QStringLiteral("[自启动] 设置执行权限完成"));
+    ModalAnswer answer({QMessageBox::Yes});
+    QTest::mouseClick(buttonWithText(&tab, QStringLiteral("配置")), Qt::LeftButton);
+
+    // The next check ends the run silently.
+    QVERIFY2(answer.titles() == QStringList({QStringLiteral("确认配置")}), qPrintable(boxesShown(answer)));
+    QCOMPARE(progress.errorTexts(), QStringList());
+    QCOMPARE(progress.values().mid(ConfigureValues.size()), QList<int>({0, 10, 20, 30, 40, 50, 55, 60}));
+    QVERIFY(QFileInfo(QStringLiteral("/etc/rc.local")).isExecutable());
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/etc/systemd/system/rc-local.service")));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/etc/rc.d/rc.local")));
 }
 
 QTEST_MAIN(TestE2eAutostart)

@@ -3,18 +3,14 @@
 // ways the workflow stops.
 
 #include "boardshell.h"
-#include "commonprogressdialog.h"
 #include "e2esupport.h"
-#include "kelvarondutconfig.h"
 #include "kelvaronsettings.h"
 #include "kelvaronwidget.h"
-#include "logcapture.h"
 #include "modalanswer.h"
 #include "networkscriptgenerator.h"
 #include "scriptinputcheck.h"
 #include "switchconfigjson.h"
 
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -59,6 +55,7 @@ private slots:
     void jsonNotWritten();
     void jsonUploadFails();
     void cancelDuringUpload();
+    void cancelBeforeScriptRuns();
     void unsafeValuesAreRefused();
 
 private:
@@ -253,13 +250,7 @@ void TestE2eConfigure::cancelDuringUpload()
     KelvaronWidget tab;
     tab.setSwitchConfig(m_bench);
     ProgressRecorder progress;
-    progress.onStep = [](const Step &step, KelvaronDUTConfig *config) {
-        if (step.value != 35)
-            return;
-        QPushButton *cancel = buttonWithText(config->dialog(), QStringLiteral("取消"));
-        QVERIFY(cancel);
-        QTest::mouseClick(cancel, Qt::LeftButton);
-    };
+    progress.cancelAfter(QStringLiteral("[信息] 正在上传网络配置文件..."));
     ModalAnswer answer({QMessageBox::Yes});
     configure(tab);
 
@@ -271,6 +262,27 @@ void TestE2eConfigure::cancelDuringUpload()
     QCOMPARE(progress.values(), QList<int>({0, 5, 10, 15, 20, 25, 35, 45, 50}));
     QCOMPARE(boardFile(JsonPath), SwitchConfigJson::toText(m_bench));
     QVERIFY(!boardFile(ScriptPath).isEmpty());
+    QByteArray namespaces;
+    QVERIFY(boardRun(QStringLiteral("board"), QStringLiteral("ip netns list"), nullptr, &namespaces));
+    QVERIFY2(!namespaces.contains("dut1"), namespaces.constData());
+}
+
+void TestE2eConfigure::cancelBeforeScriptRuns()
+{
+    KelvaronWidget tab;
+    tab.setSwitchConfig(m_bench);
+    ProgressRecorder progress;
+    // Pressed while chmod runs, the click is handled when chmod reports its
+    // end: the script is never started, and a run the user stopped is not
+    // reported as a failed one.
+    progress.cancelAfter(QStringLiteral("[信息] 设置执行权限完成"));
+    ModalAnswer answer({QMessageBox::Yes});
+    configure(tab);
+
+    QVERIFY2(answer.titles() == QStringList({QStringLiteral("确认配置")}), qPrintable(boxesShown(answer)));
+    QCOMPARE(progress.errorTexts(), QStringList());
+    QCOMPARE(progress.values(), QList<int>({0, 5, 10, 15, 20, 25, 35, 45, 50, 60, 65, 70}));
+    QVERIFY(QFileInfo(ScriptPath).isExecutable());
     QByteArray namespaces;
     QVERIFY(boardRun(QStringLiteral("board"), QStringLiteral("ip netns list"), nullptr, &namespaces));
     QVERIFY2(!namespaces.contains("dut1"), namespaces.constData());

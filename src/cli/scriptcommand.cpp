@@ -1,28 +1,12 @@
 #include "clicommands.h"
 
-#include "kelvaronsettings.h"
-#include "klog.h"
-#include "logcapture.h"
+#include "clioutput.h"
 #include "networkscriptgenerator.h"
 #include "scriptinputcheck.h"
 
 #include <QByteArray>
 
 #include <cstdio>
-
-namespace {
-
-void printLogLines(const Common::LogCapture &capture)
-{
-    for (const Common::LogLine &line : capture.lines()) {
-        if (line.level == klog::Warning)
-            std::fprintf(stderr, "kelvaron-cli: warning: %s\n", line.text.c_str());
-        else if (line.level >= klog::Error)
-            std::fprintf(stderr, "kelvaron-cli: error: %s\n", line.text.c_str());
-    }
-}
-
-} // namespace
 
 int runScriptCommand(const QStringList &args)
 {
@@ -35,11 +19,8 @@ int runScriptCommand(const QStringList &args)
 
     // Loaded exactly as import loads it: a switch configuration, or the first
     // test bench of a workspace.
-    Common::LogCapture capture;
-    SwitchConfig config = KelvaronSettings::instance()->defaultSwitchConfig();
-    const bool loaded = KelvaronSettings::instance()->loadSwitchConfigFile(files.first(), config);
-    printLogLines(capture);
-    if (!loaded)
+    SwitchConfig config;
+    if (!loadBenchFile(files.first(), config))
         return 1;
 
     const QStringList unsafe = unsafeScriptValues(config);
@@ -52,7 +33,5 @@ int runScriptCommand(const QStringList &args)
     }
 
     NetworkScriptGenerator generator;
-    const QByteArray script = generator.generateNetworkScript(config, irqBinding).toUtf8();
-    std::fwrite(script.constData(), 1, static_cast<std::size_t>(script.size()), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return writeResult(generator.generateNetworkScript(config, irqBinding).toUtf8());
 }

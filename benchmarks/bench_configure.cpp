@@ -93,6 +93,15 @@ int main(int argc, char **argv)
     settings->sshUser = BoardShell::boardUser();
     settings->sshPassword = BoardShell::boardPassword();
 
+    // A bridge takes the lowest address of its ports unless it has one of its
+    // own; the setup script's ports must not move the board's address.
+    if (BoardShell::run(QStringLiteral("board"),
+                        QStringLiteral("ip link set br0 address $(cat /sys/class/net/br0/address)"))
+            .exitCode != 0) {
+        std::fprintf(stderr, "bench_configure: cannot pin the board bridge's address\n");
+        return 1;
+    }
+
     SwitchConfig bench;
     if (!settings->loadSwitchConfigFile(QStringLiteral(KELVARON_REFERENCE_BENCH), bench)) {
         std::fprintf(stderr, "bench_configure: cannot read %s\n", KELVARON_REFERENCE_BENCH);

@@ -4,6 +4,7 @@
 #include "commonprogressdialog.h"
 #include "kelvarondutconfig.h"
 #include "kelvaronsettings.h"
+#include "logcapture.h"
 #include "modalanswer.h"
 #include "temppaths.h"
 
@@ -151,6 +152,12 @@ bool addressHostAndProducts(const SwitchConfig &bench, QString *why)
     return true;
 }
 
+bool pinBridgeAddress(QString *why)
+{
+    return boardRun(QStringLiteral("board"),
+                    QStringLiteral("ip link set br0 address $(cat /sys/class/net/br0/address)"), why);
+}
+
 SwitchConfig loadBench(const QString &fileName)
 {
     SwitchConfig bench;
@@ -218,6 +225,14 @@ QString boxesShown(const ModalAnswer &answer)
     for (const ModalAnswer::Box &box : answer.shown())
         out << box.title + QStringLiteral(": ") + box.text;
     return out.join(QStringLiteral(" | "));
+}
+
+void printLogIfFailed(const Common::LogCapture &log)
+{
+    if (!QTest::currentTestFailed())
+        return;
+    for (const Common::LogLine &line : log.lines())
+        qInfo("log[%d] %s", line.level, line.text.c_str());
 }
 
 QStringList tempLeftovers()

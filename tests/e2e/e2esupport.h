@@ -20,6 +20,10 @@ class QWidget;
 // Helpers shared by the whole-workflow tests. Everything that touches the
 // network acts only inside the sandboxed test board (tests/board): callers
 // skip first when BoardShell::available() is false.
+namespace Common {
+class LogCapture;
+}
+
 namespace E2e {
 
 // Runs bash -c command in a namespace of the board; false (with the reason in
@@ -43,6 +47,12 @@ bool resetBoard(QString *why);
 // product namespace, as the real devices would have them.
 bool addressHostAndProducts(const SwitchConfig &bench, QString *why);
 
+// Fixes the address of the board's bridge br0. Unpinned, a bridge takes the
+// lowest address of its ports, so the setup script's veth-host ports could
+// change it mid-test and leave the PC's cached neighbour entry pointing at
+// an address nobody answers for until it expires.
+bool pinBridgeAddress(QString *why);
+
 // A test bench from tests/e2e/data.
 SwitchConfig loadBench(const QString &fileName);
 
@@ -61,6 +71,9 @@ QPushButton *buttonWithText(QWidget *root, const QString &text);
 
 // "title: text" of every box shown so far, for failure messages.
 QString boxesShown(const ModalAnswer &answer);
+
+// Prints the captured log when the current test function has failed.
+void printLogIfFailed(const Common::LogCapture &log);
 
 // The kelvaron_* files in the temporary folder.
 QStringList tempLeftovers();

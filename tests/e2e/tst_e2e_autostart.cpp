@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <memory>
 #include <QtTest>
 
 using namespace E2e;
@@ -53,6 +55,7 @@ private:
     void checkRcLocal();
 
     QTemporaryDir m_tmp;
+    std::unique_ptr<Common::LogCapture> m_log;
     SwitchConfig m_bench;
     bool m_systemctlHidden = false;
 };
@@ -74,18 +77,24 @@ void TestE2eAutostart::initTestCase()
 
     m_bench = loadBench(QStringLiteral("reference_bench.json"));
     QCOMPARE(m_bench.ip, BoardShell::boardIp());
+    QString pinWhy;
+    QVERIFY2(pinBridgeAddress(&pinWhy), qPrintable(pinWhy));
     QString why;
     QVERIFY2(addressHostAndProducts(m_bench, &why), qPrintable(why));
 }
 
 void TestE2eAutostart::init()
 {
+    m_log = std::make_unique<Common::LogCapture>();
     QString why;
     QVERIFY2(resetBoard(&why), qPrintable(why));
 }
 
 void TestE2eAutostart::cleanup()
 {
+    if (m_log)
+        printLogIfFailed(*m_log);
+    m_log.reset();
     if (m_systemctlHidden) {
         QString why;
         QVERIFY2(inSshdMounts(QStringLiteral("umount -l /usr/bin"), &why), qPrintable(why));
@@ -139,7 +148,7 @@ void TestE2eAutostart::autostartSurvivesReboot()
     if (!boardHasSystemctl())
         QSKIP("this board has no systemctl; autostartWithoutSystemctl covers that case");
 
-    Common::LogCapture log;
+    const Common::LogCapture &log = *m_log;
     ProgressRecorder progress;
     ModalAnswer answer({QMessageBox::Yes});
     configureWithAutostart(progress, answer);

@@ -6,6 +6,7 @@
 #include "e2esupport.h"
 #include "kelvaronsettings.h"
 #include "kelvaronwidget.h"
+#include "logcapture.h"
 #include "modalanswer.h"
 #include "networkscriptgenerator.h"
 #include "scriptinputcheck.h"
@@ -13,6 +14,8 @@
 
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <memory>
 #include <QtTest>
 
 using namespace E2e;
@@ -62,6 +65,7 @@ private:
     void configure(KelvaronWidget &tab);
 
     QTemporaryDir m_tmp;
+    std::unique_ptr<Common::LogCapture> m_log;
     SwitchConfig m_bench;
 };
 
@@ -83,6 +87,8 @@ void TestE2eConfigure::initTestCase()
 
     m_bench = loadBench(QStringLiteral("reference_bench.json"));
     QCOMPARE(m_bench.ip, BoardShell::boardIp());
+    QString pinWhy;
+    QVERIFY2(pinBridgeAddress(&pinWhy), qPrintable(pinWhy));
     QCOMPARE(m_bench.duts[0].route.size(), 2);
     QString why;
     QVERIFY2(addressHostAndProducts(m_bench, &why), qPrintable(why));
@@ -90,12 +96,16 @@ void TestE2eConfigure::initTestCase()
 
 void TestE2eConfigure::init()
 {
+    m_log = std::make_unique<Common::LogCapture>();
     QString why;
     QVERIFY2(resetBoard(&why), qPrintable(why));
 }
 
 void TestE2eConfigure::cleanup()
 {
+    if (m_log)
+        printLogIfFailed(*m_log);
+    m_log.reset();
     QCOMPARE(tempLeftovers(), QStringList());
 }
 

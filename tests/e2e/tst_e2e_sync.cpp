@@ -4,11 +4,14 @@
 #include "e2esupport.h"
 #include "kelvaronsettings.h"
 #include "kelvaronwidget.h"
+#include "logcapture.h"
 #include "modalanswer.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <memory>
 #include <QtTest>
 
 using namespace E2e;
@@ -29,6 +32,7 @@ private:
     void click(KelvaronWidget &tab, const QString &text);
 
     QTemporaryDir m_tmp;
+    std::unique_ptr<Common::LogCapture> m_log;
     SwitchConfig m_bench;
 };
 
@@ -48,16 +52,22 @@ void TestE2eSync::initTestCase()
     settings->sshPassword = BoardShell::boardPassword();
     m_bench = loadBench(QStringLiteral("reference_bench.json"));
     QCOMPARE(m_bench.ip, BoardShell::boardIp());
+    QString pinWhy;
+    QVERIFY2(pinBridgeAddress(&pinWhy), qPrintable(pinWhy));
 }
 
 void TestE2eSync::init()
 {
+    m_log = std::make_unique<Common::LogCapture>();
     QString why;
     QVERIFY2(resetBoard(&why), qPrintable(why));
 }
 
 void TestE2eSync::cleanup()
 {
+    if (m_log)
+        printLogIfFailed(*m_log);
+    m_log.reset();
     QCOMPARE(tempLeftovers(), QStringList());
 }
 

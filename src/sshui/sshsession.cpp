@@ -3,14 +3,10 @@
 #include "klog.h"
 #include "knownhosts.h"
 #include "remotecommand.h"
+#include "socketwatch.h"
 #include "sshclient.h"
 
 #include <libssh/callbacks.h>
-
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
 
 #include <cstring>
 #include <thread>
@@ -39,16 +35,6 @@ int signalExitCode(const char *name)
         if (name && std::strcmp(name, entry.name) == 0)
             return 128 + entry.number;
     return 255;
-}
-
-void enableKeepAlive(int fd)
-{
-    // Notices a board that vanished without closing the connection.
-    int on = 1, idle = 10, interval = 5, count = 3;
-    setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
-    setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
-    setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
-    setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
 }
 
 // Copies text into a C buffer of size bytes, cut at a character boundary,
@@ -157,7 +143,7 @@ int SshSession::connect(const SshArgs::ConnectArgs &args, const std::string &kno
     ssh_options_set(s, SSH_OPTIONS_TIMEOUT_USEC, &stepTimeout);
     fd_ = ssh_get_fd(s);
     if (fd_ >= 0)
-        enableKeepAlive(fd_);
+        SocketWatch::enableKeepAlive(fd_);
     host_ = args.host;
     session_ = std::move(session);
     alive_ = true;
@@ -201,11 +187,8 @@ bool SshSession::isConnected()
     if (!alive_)
         return false;
     const int fd = fd_;
-    if (fd >= 0) {
-        pollfd p{fd, POLLRDHUP, 0};
-        if (poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)))
-            alive_ = false;
-    }
+    if (fd >= 0 && SocketWatch::peerClosed(fd))
+        alive_ = false;
     return alive_;
 }
 
@@ -238,8 +221,7 @@ void SshSession::waitForData(int ms) const
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         return;
     }
-    pollfd p{fd, POLLIN, 0};
-    poll(&p, 1, ms);
+    SocketWatch::waitReadable(fd, ms);
 }
 
 std::unique_ptr<SshSession::Command> SshSession::openCommandLocked(const std::string &command)

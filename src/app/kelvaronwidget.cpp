@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -38,6 +39,30 @@ QLabel *boldLabel(const QString &text, QWidget *parent)
     return label;
 }
 
+// Marks a tab busy and locks its config pane for the length of one workflow,
+// and undoes both on every way out, an exception included.
+class WorkflowGuard
+{
+public:
+    WorkflowGuard(bool &running, QWidget *pane) : running(running), pane(pane)
+    {
+        running = true;
+        pane->setEnabled(false);
+    }
+    ~WorkflowGuard()
+    {
+        running = false;
+        if (pane)
+            pane->setEnabled(true);
+    }
+    WorkflowGuard(const WorkflowGuard &) = delete;
+    WorkflowGuard &operator=(const WorkflowGuard &) = delete;
+
+private:
+    bool &running;
+    QPointer<QWidget> pane;
+};
+
 } // namespace
 
 KelvaronWidget::KelvaronWidget(QWidget *parent)
@@ -50,7 +75,8 @@ KelvaronWidget::KelvaronWidget(QWidget *parent)
     layout->setSpacing(5);
 
     auto *splitter = new QSplitter(Qt::Vertical, this);
-    splitter->addWidget(createConfigPane());
+    configPane = createConfigPane();
+    splitter->addWidget(configPane);
 
     auto *dutPane = new QWidget(splitter);
     dutPane->setObjectName(QStringLiteral("dutWidget"));
@@ -333,6 +359,10 @@ void KelvaronWidget::onRouteButtonClicked(int dutIndex)
 
 void KelvaronWidget::onConfigButtonClicked()
 {
+    // The running workflow's event processing can deliver this slot again;
+    // a second run nested inside the first would share the tab with it.
+    if (workflowRunning)
+        return;
     if (config.ip.isEmpty()) {
         MessageBoxes::warning(this, tr("警告"), tr("请先输入交换机IP地址"));
         return;
@@ -341,6 +371,7 @@ void KelvaronWidget::onConfigButtonClicked()
                                 tr("警告：此操作将清空网络交换机上的所有现有配置。\n\n确定要继续进行配置吗？")))
         return;
     try {
+        const WorkflowGuard busy(workflowRunning, configPane);
         runConfigureWorkflow();
     } catch (const std::exception &e) {
         MessageBoxes::critical(this, tr("配置失败"),
@@ -352,6 +383,8 @@ void KelvaronWidget::onConfigButtonClicked()
 
 void KelvaronWidget::onSyncButtonClicked()
 {
+    if (workflowRunning)
+        return;
     if (config.ip.isEmpty()) {
         MessageBoxes::warning(this, tr("警告"), tr("请先输入交换机IP地址"));
         return;
@@ -362,7 +395,12 @@ void KelvaronWidget::onSyncButtonClicked()
                              .arg(config.ip);
     if (!MessageBoxes::question(this, tr("确认同步"), text))
         return;
-    if (runSyncWorkflow()) {
+    bool synced = false;
+    {
+        const WorkflowGuard busy(workflowRunning, configPane);
+        synced = runSyncWorkflow();
+    }
+    if (synced) {
         // The board's copy may carry another management IP; the field must
         // show what the next configure will use.
         showSwitchIp();

@@ -29,6 +29,10 @@ public:
     void setCommandManager(KelvaronCommandManager *manager);
     void setSwitchConfig(const SwitchConfig &cfg);
     const SwitchConfig &switchConfig() const { return config; }
+    // True from the start of a configure (with its autostart) or sync run to
+    // its end. The window keeps such a tab alive: the workflow processes
+    // events while it runs and still works on this object.
+    bool isWorkflowRunning() const { return workflowRunning; }
 
 public slots:
     // Follows a management-IP change, but only on a tab that used the old IP.
@@ -62,15 +66,26 @@ private:
     void showSwitchIp();
     void onIpTextChanged(const QString &text);
 
-    // The editing dialogs and switch workflows are attached here.
+    // The editing dialogs are attached here.
     void runIpDialog(int dutIndex, KelvaronDUTType dutType);
     void runRouteDialog(int dutIndex);
-    void runConfigureWorkflow();
-    // True when config was replaced by the board's copy.
-    bool runSyncWorkflow();
 
+protected:
+    // The board work of one configure click (with autostart) and of one sync
+    // click; the slots mark the tab busy around them. Virtual so that a test
+    // can put a local event loop where the board would be: what lets the user
+    // reach the tab mid-run is the event processing, not the SSH traffic.
+    virtual void runConfigureWorkflow();
+    // True when config was replaced by the board's copy.
+    virtual bool runSyncWorkflow();
+
+private:
     SwitchConfig config;
     KelvaronSettings *settings;
+    // Locked while a workflow runs, so that neither a second workflow nor an
+    // edit of the bench can start from inside the first one.
+    QWidget *configPane = nullptr;
+    bool workflowRunning = false;
     QLineEdit *ipEdit = nullptr;
     QGridLayout *diagramGrid = nullptr;
     QWidget *dutsWidget = nullptr;

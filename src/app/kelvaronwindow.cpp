@@ -10,6 +10,7 @@
 #include "workspacestore.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
@@ -179,10 +180,40 @@ void KelvaronWindow::removeAllTabs()
     while (tabWidget->count() > 0) {
         QWidget *page = tabWidget->widget(0);
         tabWidget->removeTab(0);
-        // Deferred: the page may be inside one of its own slots (a workflow
-        // processing events) when the tabs are replaced.
+        // Deferred, as the page may be where the request came from. A page
+        // that runs a workflow must never get here: the workflow's own event
+        // processing would carry out this delete under it.
         page->deleteLater();
     }
+}
+
+bool KelvaronWindow::isAnyWorkflowRunning() const
+{
+    for (int i = 0; i < tabWidget->count(); ++i) {
+        auto *widget = qobject_cast<KelvaronWidget *>(tabWidget->widget(i));
+        if (widget && widget->isWorkflowRunning())
+            return true;
+    }
+    return false;
+}
+
+bool KelvaronWindow::refuseWhileBusy(const char *what)
+{
+    if (!isAnyWorkflowRunning())
+        return false;
+    klog::info("{} refused: a test bench is running a workflow", what);
+    statusBar->showMessage(tr("有测试台正在执行配置操作，请等待完成"), kLongMessageMs);
+    return true;
+}
+
+void KelvaronWindow::closeEvent(QCloseEvent *event)
+{
+    // The window deletes itself once closed, and every tab with it.
+    if (refuseWhileBusy("Closing the window")) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void KelvaronWindow::rebuildTabs(const QList<SwitchConfig> &configs)
@@ -227,6 +258,9 @@ QString KelvaronWindow::defaultWorkspaceDir() const
 
 void KelvaronWindow::onOpenFile()
 {
+    // Asked before the file dialog, so nobody picks a file only to be refused.
+    if (refuseWhileBusy("Opening a workspace"))
+        return;
     const QString path = FileDialogs::getOpenFileName(this, tr("打开工作区配置文件"), defaultWorkspaceDir(),
                                                       tr("配置文件 (*.json);;所有文件 (*)"));
     if (!path.isEmpty())
@@ -235,6 +269,8 @@ void KelvaronWindow::onOpenFile()
 
 bool KelvaronWindow::openWorkspace(const QString &path)
 {
+    if (refuseWhileBusy("Opening a workspace"))
+        return false;
     QList<SwitchConfig> configs;
     if (!workspaceStore->load(path, configs)) {
         MessageBoxes::critical(this, tr("错误"), tr("无法加载工作区配置文件"));
@@ -280,8 +316,14 @@ void KelvaronWindow::onTabCloseRequested(int index)
     }
     if (index < 0 || index >= tabWidget->count())
         return;
-    const QString name = tabWidget->tabText(index);
     QWidget *page = tabWidget->widget(index);
+    auto *bench = qobject_cast<KelvaronWidget *>(page);
+    if (bench && bench->isWorkflowRunning()) {
+        klog::info("Closing test bench {} refused: it is running a workflow", index + 1);
+        statusBar->showMessage(tr("测试台%1正在执行配置操作，请等待完成").arg(index + 1), kLongMessageMs);
+        return;
+    }
+    const QString name = tabWidget->tabText(index);
     tabWidget->removeTab(index);
     page->deleteLater();
     renumberTabs();

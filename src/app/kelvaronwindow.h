@@ -9,6 +9,7 @@
 #include <memory>
 
 class QAction;
+class QCloseEvent;
 class QMenu;
 class QStatusBar;
 class QTabWidget;
@@ -22,7 +23,9 @@ class WorkspaceStore;
 // The main window: one closable tab per test bench (at least one always
 // stays), the workspace commands, the settings and help menus and the status
 // bar. Deletes itself when closed; its destructor writes the default
-// workspace. GUI thread only.
+// workspace. A tab that runs a switch workflow is never removed: closing it,
+// opening a workspace and closing the window are refused until it ends.
+// GUI thread only.
 class KelvaronWindow : public QMainWindow
 {
     Q_OBJECT
@@ -33,9 +36,11 @@ public:
     // Called once after show(): restores the tabs of the default workspace,
     // or one default bench when it cannot be read.
     void loadDefaultWorkspace();
-    // Both report failure to the user and return false; a failed open keeps the tabs.
+    // Both report failure to the user and return false; a failed open keeps
+    // the tabs, and so does an open refused while a tab runs a workflow.
     bool openWorkspace(const QString &path);
     bool saveWorkspace(const QString &path);
+    // Deletes every tab: the caller makes sure none runs a workflow.
     void rebuildTabs(const QList<SwitchConfig> &configs);
     void addTestBenchTab(KelvaronWidget *widget);
     QList<SwitchConfig> collectConfigs() const;
@@ -59,7 +64,14 @@ public slots:
     void stopIPBroadcastReceiver();
     void setDiscoveryEnabled(bool enabled);
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    bool isAnyWorkflowRunning() const;
+    // True, with a status message and a log line naming what, when a tab
+    // runs a workflow.
+    bool refuseWhileBusy(const char *what);
     void createActions();
     void createToolBar();
     void createTabWidget();

@@ -1,3 +1,4 @@
+#include "busybench.h"
 #include "filedialogs.h"
 #include "kelvaronsettings.h"
 #include "kelvaronwidget.h"
@@ -59,6 +60,31 @@ QStringList allToolTips(KelvaronWidget &w)
     return tips;
 }
 
+// The widgets of the config pane a user could reach while a workflow runs.
+QList<QWidget *> paneControls(KelvaronWidget &w)
+{
+    return {ipEdit(w),
+            button(&w, QStringLiteral("导入")),
+            button(&w, QStringLiteral("配置")),
+            button(&w, QStringLiteral("导出")),
+            button(&w, QStringLiteral("同步")),
+            button(&w, QStringLiteral("主机")),
+            button(dutBox(w, 0), QStringLiteral("veth1")),
+            routeButton(w, 0),
+            button(&w, QStringLiteral("产品6"))};
+}
+
+QStringList enabledControls(KelvaronWidget &w)
+{
+    QStringList names;
+    for (QWidget *control : paneControls(w)) {
+        const auto *b = qobject_cast<QPushButton *>(control);
+        if (control->isEnabled())
+            names << (b ? b->text() : control->objectName());
+    }
+    return names;
+}
+
 SwitchConfig benchFromFixture()
 {
     SwitchConfig config;
@@ -94,6 +120,10 @@ private slots:
     void syncAsksNamingTheSwitch();
     void switchIpChangeFollowsOnlyTheOldIp_data();
     void switchIpChangeFollowsOnlyTheOldIp();
+    void runningWorkflowLocksPaneAndIsNotReentered_data();
+    void runningWorkflowLocksPaneAndIsNotReentered();
+    void failedConfigureStillUnlocksPane();
+    void failedSyncStillUnlocksPane();
 
 private:
     FileDialogs::Request lastRequest;
@@ -389,6 +419,98 @@ void TestKelvaronWidget::switchIpChangeFollowsOnlyTheOldIp()
     w.onSwitchIPChanged(oldIp, QStringLiteral("192.168.1.200"));
     QCOMPARE(w.switchConfig().ip, expected);
     QCOMPARE(ipEdit(w)->text(), expected);
+}
+
+void TestKelvaronWidget::runningWorkflowLocksPaneAndIsNotReentered_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::newRow("configure") << "配置";
+    QTest::newRow("sync") << "同步";
+}
+
+void TestKelvaronWidget::runningWorkflowLocksPaneAndIsNotReentered()
+{
+    QFETCH(QString, start);
+    const bool configure = start == QStringLiteral("配置");
+    BusyBench w;
+    w.show();
+    const SwitchConfig before = w.switchConfig();
+    const int everyControl = paneControls(w).size();
+    QCOMPARE(enabledControls(w).size(), everyControl);
+    QVERIFY(!w.isWorkflowRunning());
+
+    bool ran = false;
+    bool runningInside = false;
+    QStringList enabledInside;
+    bool tabEnabledInside = false;
+    bool consolesEnabledInside = false;
+    w.duringRun = [&]() {
+        ran = true;
+        runningInside = w.isWorkflowRunning();
+        enabledInside = enabledControls(w);
+        // The workflow and its progress dialog are children of the tab:
+        // only the pane may be locked, or Cancel would be locked too.
+        tabEnabledInside = w.isEnabled();
+        consolesEnabledInside = w.findChild<QWidget *>(QStringLiteral("dutsWidget"))->isEnabled();
+        // What a user could still send to the tab while the run processes events.
+        button(&w, QStringLiteral("配置"))->click();
+        button(&w, QStringLiteral("同步"))->click();
+        QTest::keyClicks(ipEdit(w), QStringLiteral("9"));
+        w.onConfigButtonClicked();
+        w.onSyncButtonClicked();
+    };
+    ModalAnswer answer({QMessageBox::Yes});
+    button(&w, start)->click();
+
+    QVERIFY(ran);
+    QVERIFY(runningInside);
+    QCOMPARE(enabledInside, QStringList());
+    QVERIFY(tabEnabledInside);
+    QVERIFY(consolesEnabledInside);
+    QCOMPARE(w.configureRuns, configure ? 1 : 0);
+    QCOMPARE(w.syncRuns, configure ? 0 : 1);
+    // Only the first click asked; the ones made during the run did nothing.
+    QCOMPARE(answer.shown().size(), 1);
+    QCOMPARE(w.switchConfig(), before);
+
+    QVERIFY(!w.isWorkflowRunning());
+    QCOMPARE(enabledControls(w).size(), everyControl);
+    button(&w, start)->click();
+    QCOMPARE(w.configureRuns + w.syncRuns, 2);
+    QCOMPARE(answer.shown().size(), 2);
+}
+
+void TestKelvaronWidget::failedConfigureStillUnlocksPane()
+{
+    BusyBench w;
+    w.throwText = QStringLiteral("board gone");
+    bool runningInside = false;
+    w.duringRun = [&]() { runningInside = w.isWorkflowRunning(); };
+    ModalAnswer answer({QMessageBox::Yes});
+    button(&w, QStringLiteral("配置"))->click();
+
+    QVERIFY(runningInside);
+    QCOMPARE(answer.titles(), (QStringList{"确认配置", "配置失败"}));
+    QCOMPARE(answer.texts().last(), QStringLiteral("配置过程中发生异常: board gone"));
+    QVERIFY(!w.isWorkflowRunning());
+    QCOMPARE(enabledControls(w).size(), paneControls(w).size());
+}
+
+void TestKelvaronWidget::failedSyncStillUnlocksPane()
+{
+    BusyBench w;
+    w.throwText = QStringLiteral("board gone");
+    bool runningInside = false;
+    w.duringRun = [&]() { runningInside = w.isWorkflowRunning(); };
+    ModalAnswer answer({QMessageBox::Yes});
+    // The tab leaves a sync's exceptions to the workflow, so this one comes
+    // through; called directly, as no signal may carry an exception.
+    QVERIFY_EXCEPTION_THROWN(w.onSyncButtonClicked(), std::runtime_error);
+
+    QVERIFY(runningInside);
+    QCOMPARE(answer.titles(), QStringList{QStringLiteral("确认同步")});
+    QVERIFY(!w.isWorkflowRunning());
+    QCOMPARE(enabledControls(w).size(), paneControls(w).size());
 }
 
 QTEST_MAIN(TestKelvaronWidget)

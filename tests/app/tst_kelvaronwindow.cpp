@@ -1,3 +1,4 @@
+#include "busybench.h"
 #include "filedialogs.h"
 #include "kelvaronconfigdialog.h"
 #include "kelvaronsettings.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabBar>
@@ -137,6 +139,7 @@ private slots:
     void adminPassword();
     void aboutShowsVersion();
     void settingsEntryOpensSettingsDialog();
+    void busyTabKeepsItselfAndTheWindow();
 
 private:
     QPointer<KelvaronWindow> window;
@@ -442,6 +445,89 @@ void TestKelvaronWindow::settingsEntryOpensSettingsDialog()
     seenTitle.clear();
     action(window, "设置")->trigger();
     QCOMPARE(seenTitle, QStringLiteral("系统参数设置"));
+}
+
+void TestKelvaronWindow::busyTabKeepsItselfAndTheWindow()
+{
+    window->rebuildTabs({bench("10.0.0.1", "192.168.1.2"), bench("10.0.0.2", "192.168.1.2")});
+    QPointer<BusyBench> busy = new BusyBench(window);
+    busy->setSwitchConfig(bench("10.0.0.3", "192.168.1.2"));
+    window->addTestBenchTab(busy);
+    const QString workspace = QDir::current().absoluteFilePath(QStringLiteral("other.json"));
+    QVERIFY(WorkspaceStore().save(workspace, {bench("10.0.0.9", "192.168.1.2")}));
+    int fileDialogs = 0;
+    FileDialogs::setAnswerer([&fileDialogs, workspace](const FileDialogs::Request &) {
+        ++fileDialogs;
+        return workspace;
+    });
+    const QString anyBusy = QStringLiteral("有测试台正在执行配置操作，请等待完成");
+
+    QStringList namesAfterIdleClose;
+    QString busyCloseMessage;
+    QStringList namesAfterBusyClose;
+    QString openActionMessage;
+    bool openedDirectly = true;
+    QStringList namesAfterOpen;
+    bool closed = true;
+    QString closeMessage;
+    bool visibleAfterClose = false;
+    int tabsAfterNew = 0;
+    busy->duringRun = [&]() {
+        // Another tab is no business of the run.
+        clickClose(window, 0);
+        namesAfterIdleClose = tabNames(window);
+        clickClose(window, tabs(window)->indexOf(busy));
+        busyCloseMessage = status(window)->currentMessage();
+        namesAfterBusyClose = tabNames(window);
+
+        action(window, "打开工作区")->trigger();
+        openActionMessage = status(window)->currentMessage();
+        openedDirectly = window->openWorkspace(workspace);
+        namesAfterOpen = tabNames(window);
+
+        closed = window->close();
+        closeMessage = status(window)->currentMessage();
+        visibleAfterClose = window->isVisible();
+
+        action(window, "新建测试台")->trigger();
+        tabsAfterNew = tabs(window)->count();
+    };
+    ModalAnswer answer({QMessageBox::Yes});
+    QPushButton *configure = nullptr;
+    for (QPushButton *b : busy->findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("配置"))
+            configure = b;
+    QVERIFY(configure);
+    configure->click();
+
+    QCOMPARE(busy->configureRuns, 1);
+    QCOMPARE(namesAfterIdleClose, (QStringList{"测试台1", "测试台2"}));
+    QCOMPARE(busyCloseMessage, QStringLiteral("测试台2正在执行配置操作，请等待完成"));
+    QCOMPARE(namesAfterBusyClose, namesAfterIdleClose);
+    QCOMPARE(fileDialogs, 0);
+    QCOMPARE(openActionMessage, anyBusy);
+    QVERIFY(!openedDirectly);
+    QCOMPARE(namesAfterOpen, namesAfterIdleClose);
+    QVERIFY(!closed);
+    QCOMPARE(closeMessage, anyBusy);
+    QVERIFY(visibleAfterClose);
+    QCOMPARE(tabsAfterNew, 3);
+    // Nothing refused may have left a delete behind for later.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(busy);
+    QCOMPARE(tabs(window)->widget(1), busy.data());
+    QCOMPARE(busy->switchConfig().ip, QStringLiteral("10.0.0.3"));
+
+    // The run is over: everything refused works again.
+    QVERIFY(!busy->isWorkflowRunning());
+    clickClose(window, 1);
+    QCOMPARE(status(window)->currentMessage(), QStringLiteral("已关闭测试台2"));
+    QTRY_VERIFY(busy.isNull());
+    action(window, "打开工作区")->trigger();
+    QCOMPARE(fileDialogs, 1);
+    QCOMPARE(window->collectConfigs(), QList<SwitchConfig>{bench("10.0.0.9", "192.168.1.2")});
+    QVERIFY(window->close());
+    QTRY_VERIFY(window.isNull());
 }
 
 QTEST_MAIN(TestKelvaronWindow)

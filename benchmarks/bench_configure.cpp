@@ -85,22 +85,13 @@ int main(int argc, char **argv)
     }
 
     KelvaronSettings *settings = KelvaronSettings::instance();
-    // The IRQ section writes /proc/irq, which the sandbox shares with the machine.
-    settings->isConfigIRQBinding = false;
+    // The whole script as the tool uploads it: the board's /proc/irq is a fake.
+    settings->isConfigIRQBinding = true;
     // With autostart on, a successful configure shows no box of its own.
     settings->isConfigAutoStart = true;
     settings->sshPort = static_cast<std::uint32_t>(BoardShell::boardPort());
     settings->sshUser = BoardShell::boardUser();
     settings->sshPassword = BoardShell::boardPassword();
-
-    // A bridge takes the lowest address of its ports unless it has one of its
-    // own; the setup script's ports must not move the board's address.
-    if (BoardShell::run(QStringLiteral("board"),
-                        QStringLiteral("ip link set br0 address $(cat /sys/class/net/br0/address)"))
-            .exitCode != 0) {
-        std::fprintf(stderr, "bench_configure: cannot pin the board bridge's address\n");
-        return 1;
-    }
 
     SwitchConfig bench;
     if (!settings->loadSwitchConfigFile(QStringLiteral(KELVARON_REFERENCE_BENCH), bench)) {
@@ -111,7 +102,7 @@ int main(int argc, char **argv)
     const QString jsonPath = tmp.filePath(QStringLiteral("network_setup.json"));
     const QString scriptPath = tmp.filePath(QStringLiteral("network_setup.sh"));
     if (!tmp.isValid() || !writeFile(jsonPath, SwitchConfigJson::toText(bench))
-        || !writeFile(scriptPath, NetworkScriptGenerator().generateNetworkScript(bench, false).toUtf8()))
+        || !writeFile(scriptPath, NetworkScriptGenerator().generateNetworkScript(bench, true).toUtf8()))
         return 1;
 
     // A failure box would otherwise wait for a user.

@@ -1,5 +1,6 @@
 #include "boardshell.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -33,12 +34,25 @@ Result run(const QString &netns, const QString &command, int timeoutMs)
 {
     Result result;
     QProcess process;
-    if (netns == QLatin1String("pc"))
+    if (netns == QLatin1String("pc")) {
         process.start(QStringLiteral("bash"), {QStringLiteral("-c"), command});
-    else
-        process.start(QStringLiteral("ip"),
-                      {QStringLiteral("netns"), QStringLiteral("exec"), netns, QStringLiteral("bash"),
-                       QStringLiteral("-c"), command});
+    } else {
+        // The board's own mount namespace is that of the sandbox's first
+        // process, where sshd and every remote command run. Namespaces a
+        // command adds there (as the setup script does over SSH) are seen by
+        // all and outlive it; ours, a slave copy, would keep them to itself
+        // and drop them when the command ends. The board's network namespace
+        // is that process's too.
+        QStringList args{QStringLiteral("--target"), QStringLiteral("1"), QStringLiteral("--mount"),
+                         QStringLiteral("--wd=") + QDir::currentPath()};
+        if (netns == QLatin1String("board"))
+            args << QStringLiteral("--net") << QStringLiteral("--");
+        else
+            args << QStringLiteral("--") << QStringLiteral("ip") << QStringLiteral("netns") << QStringLiteral("exec")
+                 << netns;
+        args << QStringLiteral("bash") << QStringLiteral("-c") << command;
+        process.start(QStringLiteral("nsenter"), args);
+    }
     if (!process.waitForStarted(10000))
         return result;
     if (!process.waitForFinished(timeoutMs)) {

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Runs the test board with a command that changes everything a workflow may
 # change on a board (files under /etc, the root password, namespaces, links,
-# /usr/local/bin, /tmp, a reboot) and checks that the machine outside looks
-# exactly as before, while inside every change really happened.
+# /usr/local/bin, /tmp, IRQ affinities, kernel modules, a reboot) and checks
+# that the machine outside looks exactly as before, while inside every change
+# really happened.
 #
 # usage: test_testboard.sh PATH/TO/testboard.sh
 
@@ -37,6 +38,14 @@ snapshot() {
             /etc/kelvaron-trace-ssh 2>&1
         echo "== hostname"
         hostname
+        echo "== IRQ affinities"
+        for f in /proc/irq/*/smp_affinity /proc/irq/*/smp_affinity_list; do
+            [ -e "$f" ] && echo "$f $(cat "$f" 2>&1)"
+        done
+        echo "== interrupt lines"
+        awk 'NR > 1 { print $1, $NF }' /proc/interrupts
+        echo "== kernel modules"
+        if [ -r /proc/modules ]; then cut -d' ' -f1 /proc/modules | sort; else echo "no /proc/modules"; fi
     }
 }
 
@@ -68,6 +77,31 @@ sshpass -p "$BOARD_PASSWORD" ssh -o StrictHostKeyChecking=no -o UserKnownHostsFi
 grep -q " reboot" "$BOARD_RUN/reboot.log" || fail "reboot was not recorded"
 grep -q " shutdown -r now" "$BOARD_RUN/reboot.log" || fail "shutdown was not recorded"
 [ -e /run/netns/dut1 ] || fail "netns dut1 missing inside"
+
+# The interrupt files are fakes; every view of the board shares them. Nothing
+# is written before the fake is confirmed.
+[ "$(stat -f -c %T /proc/irq)" = tmpfs ] || fail "/proc/irq is not the fake"
+grep -q "kelvaron-board  eth1-rx-0" /proc/interrupts || fail "/proc/interrupts is not the fake"
+for f in /proc/irq/*/smp_affinity_list; do echo 1 >"$f"; done
+for f in /proc/irq/*/smp_affinity; do echo 2 >"$f"; done
+sshpass -p "$BOARD_PASSWORD" ssh -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null \
+    -o LogLevel=ERROR "root@$BOARD_IP" \
+    "[ \$(stat -f -c %T /proc/irq) = tmpfs ] && grep -q kelvaron-board /proc/interrupts &&
+     echo 3 >/proc/irq/143/smp_affinity_list && { lsmod | grep -q 8021q || modprobe 8021q; }" ||
+    fail "IRQ write or modprobe over ssh failed"
+[ "$(cat /proc/irq/143/smp_affinity_list)" = 3 ] || fail "the IRQ write over ssh is not seen inside"
+[ "$(nsenter -t 1 -m cat /proc/irq/141/smp_affinity_list)" = 1 ] || fail "the board does not see the IRQ write"
+"$BOARD_RUN/irq-reset" || fail "irq-reset failed"
+[ "$(cat /proc/irq/143/smp_affinity_list)" = 0-3 ] || fail "irq-reset did not restore the start values"
+grep -q " modprobe 8021q$" "$BOARD_RUN/modprobe.log" || fail "modprobe was not recorded"
+lsmod | grep -q "^8021q " || fail "lsmod does not list what modprobe loaded"
+
+# br0 keeps its address when a port with a lower one joins.
+br0_mac() { ip -n board -o link show br0 | sed -n "s|.* link/ether \([0-9a-f:]*\) .*|\1|p"; }
+mac=$(br0_mac)
+ip -n board link add kbrprobe address 00:00:5e:00:53:01 type veth peer name kbrprobe1
+ip -n board link set kbrprobe master br0 up
+[ -n "$mac" ] && [ "$(br0_mac)" = "$mac" ] || fail "br0 moved from $mac to $(br0_mac)"
 echo inside-ok
 '
 

@@ -10,7 +10,9 @@
 # Nothing may leak to the machine: /run, /etc, /usr/local/bin, /usr/sbin,
 # /tmp, /var/tmp, /var/log and /root are overlays or tmpfs that live only in
 # the sandbox's mount namespace, and every process dies with its PID
-# namespace. Exit 77 (CTest "skipped") when the sandbox cannot be built.
+# namespace. /proc/interrupts and /proc/irq are fakes, and the kernel module
+# tools load nothing: both would otherwise reach the machine's own kernel.
+# Exit 77 (CTest "skipped") when the sandbox cannot be built.
 
 set -u
 
@@ -21,6 +23,12 @@ LAYERS=/run/board-layers
 STATE=/run/board
 # Fixed host keys: the board keeps its identity from run to run.
 HOSTKEYS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/hostkeys
+# The fake interrupt lines, IRQ:name. eth1 has two (a NIC with separate
+# receive and send queues), eth2 none, eth3..eth6 one each, and one line
+# belongs to another device; each starts with every CPU allowed.
+FAKE_IRQS="141:eth1-rx-0 142:eth1-tx-0 143:eth3 144:eth4 145:eth5 146:eth6 199:virtio0-input"
+FAKE_IRQ_MASK=f
+FAKE_IRQ_LIST=0-3
 
 skip() {
     echo "testboard: skipped: $*" >&2
@@ -58,6 +66,102 @@ EOF
     done
 }
 
+# /proc/irq is the machine's own even inside the sandbox: the setup script's
+# IRQ section would retune the real interrupts. A tmpfs goes over it and a
+# small file over /proc/interrupts. $STATE/irq-reset writes the start values
+# again, and refuses to write anything unless /proc/irq is the fake.
+install_fake_irq() {
+    local spec
+    {
+        printf '%16s%11s\n' CPU0 CPU1
+        for spec in $FAKE_IRQS; do
+            printf '%4s: %10s %10s  kelvaron-board  %s\n' "${spec%%:*}" 7 0 "${spec#*:}"
+        done
+    } >"$STATE/interrupts" || return 1
+    mount --bind "$STATE/interrupts" /proc/interrupts || return 1
+    mount -t tmpfs -o mode=755 kelvaron-fake-irq /proc/irq || return 1
+    cat >"$STATE/irq-reset" <<EOF || return 1
+#!/bin/bash
+set -u
+[ "\$(stat -f -c %T /proc/irq)" = tmpfs ] || { echo "irq-reset: /proc/irq is not the board's fake" >&2; exit 1; }
+for spec in $FAKE_IRQS; do
+    irq=\${spec%%:*}
+    mkdir -p "/proc/irq/\$irq" || exit 1
+    echo $FAKE_IRQ_MASK >"/proc/irq/\$irq/smp_affinity" || exit 1
+    echo $FAKE_IRQ_LIST >"/proc/irq/\$irq/smp_affinity_list" || exit 1
+done
+EOF
+    chmod 755 "$STATE/irq-reset" && "$STATE/irq-reset" || return 1
+    [ "$(stat -f -c %T /proc/irq)" = tmpfs ] && grep -q kelvaron-board /proc/interrupts
+}
+
+# A stand-in for a kernel module tool: nothing is ever loaded into the
+# machine's kernel. modprobe and insmod succeed, as on a board that has the
+# module, and remember it, so that lsmod lists it from then on (the setup
+# script calls modprobe only while lsmod does not show 8021q); rmmod and
+# modprobe -r forget it. Every call but lsmod's is logged to
+# $STATE/modprobe.log.
+write_module_standin() {
+    local tool=$1 path=$2
+    {
+        echo '#!/bin/bash'
+        echo "tool=$tool"
+        echo "loaded=$STATE/modules.loaded"
+        echo "log=$STATE/modprobe.log"
+        cat <<'EOF'
+if [ "$tool" = lsmod ]; then
+    echo "Module                  Size  Used by"
+    [ -r /proc/modules ] && awk '{ printf "%-19s %8s  %s\n", $1, $2, $3 }' /proc/modules
+    [ -f "$loaded" ] && awk '{ printf "%-19s %8s  %s\n", $1, 0, 0 }' "$loaded"
+    exit 0
+fi
+echo "$(date '+%Y-%m-%d %H:%M:%S') $tool $*" >>"$log"
+remove=
+[ "$tool" = rmmod ] && remove=1
+names=()
+for arg in "$@"; do
+    case "$arg" in
+    -r | --remove) remove=1 ;;
+    -* | *=*) ;;
+    *) names+=("$(basename "${arg%%.ko*}")") ;;
+    esac
+done
+touch "$loaded"
+for name in "${names[@]}"; do
+    grep -vxF -- "$name" "$loaded" >"$loaded.new"
+    [ -n "$remove" ] || echo "$name" >>"$loaded.new"
+    mv "$loaded.new" "$loaded"
+    # A load names one module; the words after it are its parameters.
+    [ -n "$remove" ] || break
+done
+exit 0
+EOF
+    } >"$path" && chmod 755 "$path"
+}
+
+# Every copy of a module tool in a folder of PATH becomes the stand-in; the
+# folder gets an overlay first unless it has one. Where a tool is missing, its
+# stand-in goes to /usr/sbin, so the setup script finds lsmod and modprobe as
+# on a real board.
+install_module_standins() {
+    local tool d placed overlaid=" /usr/local/bin /usr/sbin "
+    for tool in modprobe insmod rmmod lsmod; do
+        placed=
+        for d in /usr/local/sbin /usr/local/bin /usr/sbin /usr/bin /sbin /bin; do
+            # /sbin and /bin are links into /usr on merged systems.
+            [ -L "$d" ] && continue
+            [ -e "$d/$tool" ] || [ -L "$d/$tool" ] || continue
+            if [ "${overlaid#* $d }" = "$overlaid" ]; then
+                overlay_over "$d" "modtools$(echo "$d" | tr / _)" || return 1
+                overlaid="$overlaid$d "
+            fi
+            rm -f "$d/$tool" && write_module_standin "$tool" "$d/$tool" || return 1
+            placed=1
+        done
+        [ -n "$placed" ] || write_module_standin "$tool" "/usr/sbin/$tool" || return 1
+    done
+}
+
 make_netns() {
     ip netns add "$1" && ip -n "$1" link set lo up
 }
@@ -70,6 +174,14 @@ build_network() {
     touch /run/netns/board && mount --bind /proc/self/ns/net /run/netns/board || return 1
 
     ip link add br0 type bridge forward_delay 0 || return 1
+    # A bridge without an address of its own takes the lowest of its ports'
+    # and moves whenever a lower one joins, as the setup script's veth-host
+    # ports may: the PC's neighbour entry for the board would go stale and
+    # connections stall until it expires. Setting the address, even to the
+    # one it has, fixes it.
+    local mac
+    mac=$(ip -o link show br0 | sed -n 's|.* link/ether \([0-9a-f:]*\) .*|\1|p')
+    [ -n "$mac" ] && ip link set br0 address "$mac" || return 1
     ip addr add "$BOARD_IP/24" dev br0 || return 1
     ip link set br0 up || return 1
     ip link add eth0 type veth peer name eth0 netns pc || return 1
@@ -135,7 +247,10 @@ case "\${1:-}" in
     exit 2
     ;;
 esac
-ip netns exec board /usr/sbin/sshd -f "$STATE/sshd_config" -E "$STATE/sshd.log" || exit 1
+# sshd runs in the sandbox's own mount and network namespaces (those of its
+# first process), wherever this is called from: the namespaces its sessions
+# add are then mounted where every test command sees them, and they stay.
+nsenter --target 1 --mount --net -- /usr/sbin/sshd -f "$STATE/sshd_config" -E "$STATE/sshd.log" || exit 1
 for _ in \$(seq 100); do
     ip netns exec pc bash -c 'exec 3<>/dev/tcp/$BOARD_IP/22' 2>/dev/null && exit 0
     sleep 0.1
@@ -168,6 +283,8 @@ inside() {
     done
     rm -rf /usr/local/bin/zentak && mkdir -p /usr/local/bin/zentak || skip "cannot create /usr/local/bin/zentak"
     install_reboot_standin || skip "cannot install the reboot stand-in"
+    install_module_standins || skip "cannot install the kernel module tool stand-ins"
+    install_fake_irq || skip "cannot put fakes over /proc/interrupts and /proc/irq"
     echo 'root:quillet' | chpasswd || skip "chpasswd failed inside the overlay"
 
     build_network || skip "cannot build the board network (bridge/veth/netns)"
@@ -194,7 +311,7 @@ fi
 
 [ $# -ge 1 ] || { echo "usage: $0 COMMAND [ARGS...]" >&2; exit 2; }
 [ "$(id -u)" = 0 ] || skip "the test board needs root"
-for tool in unshare ip chpasswd ssh-keygen; do
+for tool in unshare nsenter ip chpasswd ssh-keygen; do
     command -v "$tool" >/dev/null 2>&1 || skip "$tool is missing"
 done
 [ -x /usr/sbin/sshd ] || skip "OpenSSH server (/usr/sbin/sshd) is missing"

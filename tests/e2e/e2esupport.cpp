@@ -36,40 +36,11 @@ QString boardState()
     return QProcessEnvironment::systemEnvironment().value(QStringLiteral("BOARD_RUN"));
 }
 
-// The board as its remote commands see it: the namespaces that the setup
-// script adds over SSH are mounted in sshd's mount namespace only.
-BoardShell::Result runOnBoard(const QString &netns, const QString &command, int timeoutMs)
-{
-    const QString pid = QString::fromLatin1(boardFile(boardState() + QStringLiteral("/sshd.pid"))).trimmed();
-    QStringList args{QStringLiteral("-t"), pid, QStringLiteral("-m"), QStringLiteral("-n"), QStringLiteral("--")};
-    if (netns != QLatin1String("board"))
-        args << QStringLiteral("ip") << QStringLiteral("netns") << QStringLiteral("exec") << netns;
-    args << QStringLiteral("bash") << QStringLiteral("-c") << command;
-
-    BoardShell::Result result;
-    if (pid.isEmpty())
-        return result;
-    QProcess process;
-    process.start(QStringLiteral("nsenter"), args);
-    if (!process.waitForStarted(10000))
-        return result;
-    if (!process.waitForFinished(timeoutMs)) {
-        process.kill();
-        process.waitForFinished(5000);
-    } else if (process.exitStatus() == QProcess::NormalExit) {
-        result.exitCode = process.exitCode();
-    }
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
-}
-
 BoardShell::Result runIn(const QString &netns, const QString &command, int timeoutMs)
 {
     if (!BoardShell::available())
         return BoardShell::Result();
-    const bool onBoard = netns == QLatin1String("board") || netns.startsWith(QLatin1String("dut"));
-    return onBoard ? runOnBoard(netns, command, timeoutMs) : BoardShell::run(netns, command, timeoutMs);
+    return BoardShell::run(netns, command, timeoutMs);
 }
 
 } // namespace
@@ -120,6 +91,8 @@ bool resetBoard(QString *why)
 {
     if (!tearDownDutNetwork(why))
         return false;
+    if (!boardRun(QStringLiteral("board"), QStringLiteral("\"$BOARD_RUN/irq-reset\""), why))
+        return false;
     if (!boardRun(QStringLiteral("board"),
                   QStringLiteral("rm -rf /usr/local/bin/zentak /etc/rc.local /etc/rc.d/rc.local "
                                  "/etc/systemd/system/rc-local.service && mkdir /usr/local/bin/zentak"),
@@ -150,12 +123,6 @@ bool addressHostAndProducts(const SwitchConfig &bench, QString *why)
             return false;
     }
     return true;
-}
-
-bool pinBridgeAddress(QString *why)
-{
-    return boardRun(QStringLiteral("board"),
-                    QStringLiteral("ip link set br0 address $(cat /sys/class/net/br0/address)"), why);
 }
 
 SwitchConfig loadBench(const QString &fileName)

@@ -26,10 +26,8 @@ class LogCapture;
 
 namespace E2e {
 
-// Runs bash -c command in a namespace of the board; false (with the reason in
-// *why) unless it exited with 0. "board" and "dutN" run as the board's remote
-// commands see it (in sshd's mount namespace, where the setup script mounts
-// the DUT namespaces); "pc" and "productN" as the test board made them.
+// Runs bash -c command in a namespace of the board (BoardShell::run); false
+// (with the reason in *why) unless it exited with 0.
 bool boardRun(const QString &netns, const QString &command, QString *why = nullptr, QByteArray *out = nullptr,
               int timeoutMs = 60000);
 // The same, with the exit status (-1 when it did not start or timed out).
@@ -38,20 +36,15 @@ int boardStatus(const QString &netns, const QString &command, int timeoutMs = 60
 // What a reboot does to the board: the DUT namespaces and veth pairs are
 // gone and the ports eth1..eth6 are back in the board's own namespace.
 bool tearDownDutNetwork(QString *why);
-// tearDownDutNetwork, plus the uploaded and boot-time files removed and the
-// PC's pinned entries dropped: a board and host that were never configured.
+// tearDownDutNetwork, plus the uploaded and boot-time files removed, the
+// board's fake IRQ affinities back at their start values and the PC's pinned
+// entries dropped: a board and host that were never configured.
 bool resetBoard(QString *why);
 
 // The host PC's own addresses of the bench on the pc namespace, and each
 // product's addresses and default route (via its route's ethIP) on its
 // product namespace, as the real devices would have them.
 bool addressHostAndProducts(const SwitchConfig &bench, QString *why);
-
-// Fixes the address of the board's bridge br0. Unpinned, a bridge takes the
-// lowest address of its ports, so the setup script's veth-host ports could
-// change it mid-test and leave the PC's cached neighbour entry pointing at
-// an address nobody answers for until it expires.
-bool pinBridgeAddress(QString *why);
 
 // A test bench from tests/e2e/data.
 SwitchConfig loadBench(const QString &fileName);

@@ -68,8 +68,8 @@ void TestE2eAutostart::initTestCase()
     qputenv("TMPDIR", m_tmp.path().toUtf8());
 
     KelvaronSettings *settings = KelvaronSettings::instance();
-    // The IRQ section writes /proc/irq, which the sandbox shares with the machine.
-    settings->isConfigIRQBinding = false;
+    // The whole script as the tool uploads it: the board's /proc/irq is a fake.
+    settings->isConfigIRQBinding = true;
     settings->isConfigAutoStart = true;
     settings->sshPort = static_cast<std::uint32_t>(BoardShell::boardPort());
     settings->sshUser = BoardShell::boardUser();
@@ -77,8 +77,6 @@ void TestE2eAutostart::initTestCase()
 
     m_bench = loadBench(QStringLiteral("reference_bench.json"));
     QCOMPARE(m_bench.ip, BoardShell::boardIp());
-    QString pinWhy;
-    QVERIFY2(pinBridgeAddress(&pinWhy), qPrintable(pinWhy));
     QString why;
     QVERIFY2(addressHostAndProducts(m_bench, &why), qPrintable(why));
 }

@@ -78,8 +78,8 @@ void TestE2eConfigure::initTestCase()
     qputenv("TMPDIR", m_tmp.path().toUtf8());
 
     KelvaronSettings *settings = KelvaronSettings::instance();
-    // The IRQ section writes /proc/irq, which the sandbox shares with the machine.
-    settings->isConfigIRQBinding = false;
+    // The whole script as the tool uploads it: the board's /proc/irq is a fake.
+    settings->isConfigIRQBinding = true;
     settings->isConfigAutoStart = false;
     settings->sshPort = static_cast<std::uint32_t>(BoardShell::boardPort());
     settings->sshUser = BoardShell::boardUser();
@@ -87,8 +87,6 @@ void TestE2eConfigure::initTestCase()
 
     m_bench = loadBench(QStringLiteral("reference_bench.json"));
     QCOMPARE(m_bench.ip, BoardShell::boardIp());
-    QString pinWhy;
-    QVERIFY2(pinBridgeAddress(&pinWhy), qPrintable(pinWhy));
     QCOMPARE(m_bench.duts[0].route.size(), 2);
     QString why;
     QVERIFY2(addressHostAndProducts(m_bench, &why), qPrintable(why));
@@ -133,8 +131,18 @@ void TestE2eConfigure::configuresReferenceBench()
     // The board holds exactly what an export and the generator produce.
     QCOMPARE(boardFile(JsonPath), SwitchConfigJson::toText(m_bench));
     NetworkScriptGenerator generator;
-    QCOMPARE(QString::fromUtf8(boardFile(ScriptPath)), generator.generateNetworkScript(m_bench, false));
+    QCOMPARE(QString::fromUtf8(boardFile(ScriptPath)), generator.generateNetworkScript(m_bench, true));
     QVERIFY(QFileInfo(ScriptPath).isExecutable());
+
+    // The IRQ section ran on the board's fake IRQ lines, which init() set
+    // back to 0-3: eth1's two go to CPU 1, eth3's and eth6's to theirs, and
+    // the other device's line is left alone.
+    QByteArray affinity;
+    QVERIFY(boardRun(QStringLiteral("board"),
+                     QStringLiteral("cd /proc/irq && cat 141/smp_affinity_list 142/smp_affinity_list "
+                                    "143/smp_affinity_list 146/smp_affinity_list 199/smp_affinity_list"),
+                     nullptr, &affinity));
+    QCOMPARE(affinity, QByteArray("1\n1\n3\n6\n0-3\n"));
 
     // Every route's vethIP is pinned to its DUT's veth MAC on the PC.
     const QMap<QString, QString> pinned = pinnedEntries();
@@ -202,7 +210,7 @@ void TestE2eConfigure::failingScript()
 
     // Nothing is rolled back: both files stay on the board.
     QCOMPARE(boardFile(JsonPath), SwitchConfigJson::toText(bench));
-    QCOMPARE(QString::fromUtf8(boardFile(ScriptPath)), NetworkScriptGenerator().generateNetworkScript(bench, false));
+    QCOMPARE(QString::fromUtf8(boardFile(ScriptPath)), NetworkScriptGenerator().generateNetworkScript(bench, true));
 }
 
 void TestE2eConfigure::jsonNotWritten()

@@ -44,16 +44,14 @@ void TestE2eSync::initTestCase()
     qputenv("TMPDIR", m_tmp.path().toUtf8());
 
     KelvaronSettings *settings = KelvaronSettings::instance();
-    // The IRQ section writes /proc/irq, which the sandbox shares with the machine.
-    settings->isConfigIRQBinding = false;
+    // The whole script as the tool uploads it: the board's /proc/irq is a fake.
+    settings->isConfigIRQBinding = true;
     settings->isConfigAutoStart = false;
     settings->sshPort = static_cast<std::uint32_t>(BoardShell::boardPort());
     settings->sshUser = BoardShell::boardUser();
     settings->sshPassword = BoardShell::boardPassword();
     m_bench = loadBench(QStringLiteral("reference_bench.json"));
     QCOMPARE(m_bench.ip, BoardShell::boardIp());
-    QString pinWhy;
-    QVERIFY2(pinBridgeAddress(&pinWhy), qPrintable(pinWhy));
 }
 
 void TestE2eSync::init()

@@ -214,8 +214,11 @@ void TestScriptOnKernel::initTestCase()
         QSKIP(BoardShell::unavailableReason());
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     QVERIFY(m_dir.isValid());
-    QVERIFY(QFile::copy(S(KELVARON_TEST_DATA_DIR "/fake_interrupts.txt"), m_dir.filePath(S("interrupts"))));
-    QVERIFY(QFile::copy(S(KELVARON_TEST_DATA_DIR "/run_with_fake_irq.sh"), m_dir.filePath(S("run.sh"))));
+    // The script's IRQ section writes /proc/irq: it must be the board's fake,
+    // never the machine's own interrupts.
+    const BoardShell::Result irq = BoardShell::run(
+        S("board"), S("[ \"$(stat -f -c %T /proc/irq)\" = tmpfs ] && grep -q kelvaron-board /proc/interrupts"));
+    QVERIFY2(irq.exitCode == 0, "the board's /proc/irq and /proc/interrupts are not its fakes");
 }
 
 bool TestScriptOnKernel::runScript(const SwitchConfig &bench, QByteArray *log)
@@ -228,16 +231,10 @@ bool TestScriptOnKernel::runScript(const SwitchConfig &bench, QByteArray *log)
         return false;
     }
     f.close();
-    // The script runs in the board's network namespace and in a child of the
-    // sandbox's main mount namespace (that of its PID 1): a child of ours,
-    // a slave since `ip netns exec pc`, would keep the namespaces the script
-    // mounts under /run/netns to itself, and they would die with it.
-    const BoardShell::Result r = BoardShell::run(
-        S("pc"),
-        S("nsenter --mount=/proc/1/ns/mnt --net=/run/netns/board "
-          "unshare --mount --propagation unchanged bash '%1/run.sh' '%1'")
-            .arg(m_dir.path()),
-        kScriptTimeoutMs);
+    // Every IRQ line back at its start value, so that what the run binds shows.
+    if (!sh(S("board"), S("\"$BOARD_RUN/irq-reset\"")))
+        return false;
+    const BoardShell::Result r = BoardShell::run(S("board"), S("bash '%1'").arg(f.fileName()), kScriptTimeoutMs);
     *log = r.out + r.err;
     if (r.exitCode != 0) {
         QTest::qFail(qPrintable(S("the script exited with %1:\n%2").arg(r.exitCode).arg(QString::fromUtf8(*log))),
@@ -390,9 +387,11 @@ void TestScriptOnKernel::verifyWorkingState(const SwitchConfig &bench)
         }
     }
 
-    QFile irq(m_dir.filePath(S("irq_result")));
-    QVERIFY(irq.open(QIODevice::ReadOnly));
-    QCOMPARE(irq.readAll(), QByteArray("41=1\n42=1\n43=3\n99=0-3\n"));
+    // Each port's IRQ lines on the board's fake /proc/irq went to the CPU of
+    // its number (eth1 has two, eth2 none); the other device's line did not.
+    QCOMPARE(shOut(S("board"), S("for irq in 141 142 143 144 145 146 199; do "
+                                 "echo \"$irq=$(cat /proc/irq/$irq/smp_affinity_list)\"; done")),
+             QByteArray("141=1\n142=1\n143=3\n144=4\n145=5\n146=6\n199=0-3\n"));
 }
 
 void TestScriptOnKernel::scriptBuildsAWorkingNetwork()
@@ -404,8 +403,12 @@ void TestScriptOnKernel::scriptBuildsAWorkingNetwork()
     QByteArray log;
     QVERIFY(runScript(bench, &log));
     QVERIFY2(log.contains("Script execution completed successfully."), log.constData());
-    QVERIFY(log.contains("SUCCESS: IRQ 43 (eth3) bound to CPU3"));
+    QVERIFY(log.contains("SUCCESS: IRQ 143 (eth3) bound to CPU3"));
     QVERIFY(log.contains("WARNING: No IRQs found for eth2, skipping."));
+    // The board's modprobe loads nothing, but answers as a board that has the
+    // module does; the script asked for it in this run or an earlier one.
+    QVERIFY2(!log.contains("Failed to load 802.1q module"), log.constData());
+    QVERIFY(shOut(S("board"), S("cat \"$BOARD_RUN/modprobe.log\"")).contains(" modprobe 8021q\n"));
     verifyWorkingState(bench);
     if (QTest::currentTestFailed())
         return;

@@ -71,11 +71,11 @@ EOF
 # small file over /proc/interrupts. $STATE/irq-reset writes the start values
 # again, and refuses to write anything unless /proc/irq is the fake.
 install_fake_irq() {
-    local spec
+    local entry
     {
         printf '%16s%11s\n' CPU0 CPU1
-        for spec in $FAKE_IRQS; do
-            printf '%4s: %10s %10s  kelvaron-board  %s\n' "${spec%%:*}" 7 0 "${spec#*:}"
+        for entry in $FAKE_IRQS; do
+            printf '%4s: %10s %10s  kelvaron-board  %s\n' "${entry%%:*}" 7 0 "${entry#*:}"
         done
     } >"$STATE/interrupts" || return 1
     mount --bind "$STATE/interrupts" /proc/interrupts || return 1
@@ -84,8 +84,8 @@ install_fake_irq() {
 #!/bin/bash
 set -u
 [ "\$(stat -f -c %T /proc/irq)" = tmpfs ] || { echo "irq-reset: /proc/irq is not the board's fake" >&2; exit 1; }
-for spec in $FAKE_IRQS; do
-    irq=\${spec%%:*}
+for entry in $FAKE_IRQS; do
+    irq=\${entry%%:*}
     mkdir -p "/proc/irq/\$irq" || exit 1
     echo $FAKE_IRQ_MASK >"/proc/irq/\$irq/smp_affinity" || exit 1
     echo $FAKE_IRQ_LIST >"/proc/irq/\$irq/smp_affinity_list" || exit 1

@@ -125,6 +125,16 @@ bool addressHostAndProducts(const SwitchConfig &bench, QString *why)
     return true;
 }
 
+void useBoardSettings(bool autoStart)
+{
+    KelvaronSettings *settings = KelvaronSettings::instance();
+    settings->isConfigIRQBinding = true;
+    settings->isConfigAutoStart = autoStart;
+    settings->sshPort = static_cast<std::uint32_t>(BoardShell::boardPort());
+    settings->sshUser = BoardShell::boardUser();
+    settings->sshPassword = BoardShell::boardPassword();
+}
+
 SwitchConfig loadBench(const QString &fileName)
 {
     SwitchConfig bench;

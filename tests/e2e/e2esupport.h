@@ -49,6 +49,11 @@ bool addressHostAndProducts(const SwitchConfig &bench, QString *why);
 // A test bench from tests/e2e/data.
 SwitchConfig loadBench(const QString &fileName);
 
+// Points the settings store at the board's SSH login, with IRQ binding on
+// (the board's /proc/irq is a fake, so the whole script runs as the tool
+// uploads it) and autostart as given.
+void useBoardSettings(bool autoStart);
+
 // Opens a TCP connection from the PC (this process) to route.vethIP while a
 // listener on route.productIP in product<dutNumber> answers. Returns the
 // listener's answer, "product<N>:<productIP> <address the product saw>", or

@@ -4,7 +4,6 @@
 #include "autostarttexts.h"
 #include "boardshell.h"
 #include "e2esupport.h"
-#include "kelvaronsettings.h"
 #include "kelvaronwidget.h"
 #include "logcapture.h"
 #include "modalanswer.h"
@@ -67,13 +66,7 @@ void TestE2eAutostart::initTestCase()
     QVERIFY(m_tmp.isValid());
     qputenv("TMPDIR", m_tmp.path().toUtf8());
 
-    KelvaronSettings *settings = KelvaronSettings::instance();
-    // The whole script as the tool uploads it: the board's /proc/irq is a fake.
-    settings->isConfigIRQBinding = true;
-    settings->isConfigAutoStart = true;
-    settings->sshPort = static_cast<std::uint32_t>(BoardShell::boardPort());
-    settings->sshUser = BoardShell::boardUser();
-    settings->sshPassword = BoardShell::boardPassword();
+    useBoardSettings(true);
 
     m_bench = loadBench(QStringLiteral("reference_bench.json"));
     QCOMPARE(m_bench.ip, BoardShell::boardIp());

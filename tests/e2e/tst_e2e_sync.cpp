@@ -2,7 +2,6 @@
 
 #include "boardshell.h"
 #include "e2esupport.h"
-#include "kelvaronsettings.h"
 #include "kelvaronwidget.h"
 #include "logcapture.h"
 #include "modalanswer.h"
@@ -43,13 +42,7 @@ void TestE2eSync::initTestCase()
     QVERIFY(m_tmp.isValid());
     qputenv("TMPDIR", m_tmp.path().toUtf8());
 
-    KelvaronSettings *settings = KelvaronSettings::instance();
-    // The whole script as the tool uploads it: the board's /proc/irq is a fake.
-    settings->isConfigIRQBinding = true;
-    settings->isConfigAutoStart = false;
-    settings->sshPort = static_cast<std::uint32_t>(BoardShell::boardPort());
-    settings->sshUser = BoardShell::boardUser();
-    settings->sshPassword = BoardShell::boardPassword();
+    useBoardSettings(false);
     m_bench = loadBench(QStringLiteral("reference_bench.json"));
     QCOMPARE(m_bench.ip, BoardShell::boardIp());
 }

@@ -1,6 +1,7 @@
 #include "atomicity.h"
 #include "kelvaronsettings.h"
 #include "logcapture.h"
+#include "testfiles.h"
 #include "switchconfigjson.h"
 
 #include <QDir>
@@ -8,24 +9,6 @@
 #include <QTest>
 
 namespace {
-
-QString fixturePath(const char *name)
-{
-    return QStringLiteral(KELVARON_TEST_DATA_DIR "/") + QLatin1String(name);
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(data), data.size());
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 // A record that no file in these tests reads as, to see that failures leave
 // the caller's record alone.

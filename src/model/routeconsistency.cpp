@@ -1,7 +1,5 @@
 #include "routeconsistency.h"
 
-#include "messageboxes.h"
-
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -52,15 +50,6 @@ QString invalidReason(const RouteEntry &route, const IpList &pc, const DutConfig
     return QString();
 }
 
-void showRemoved(QWidget *parent, int count, const QStringList &lines)
-{
-    // One arg() call for both values, so a '%' inside an IP string is never
-    // taken for a placeholder.
-    MessageBoxes::information(parent, tr("路由表更新"),
-                              tr("已删除 %1 条无效路由:\n\n%2")
-                                  .arg(QString::number(count), lines.join(QLatin1Char('\n'))));
-}
-
 } // namespace
 
 void deleteRoutesUsingIps(SwitchConfig &config, KelvaronDUTType type, int dutIndex,
@@ -95,14 +84,13 @@ void renameRouteIps(SwitchConfig &config, KelvaronDUTType type, int dutIndex,
     }
 }
 
-int pruneDutRoutes(int dutIndex, SwitchConfig &config, bool showMessage, QStringList *lines,
-                   QWidget *parent)
+QStringList removeInvalidDutRoutes(int dutIndex, SwitchConfig &config)
 {
     if (!isDutIndex(dutIndex))
-        return 0;
+        return {};
     DutConfig &dut = dutAt(config, dutIndex);
     if (dut.route.isEmpty())
-        return 0;
+        return {};
 
     QVector<RouteEntry> kept;
     QStringList removed;
@@ -117,33 +105,38 @@ int pruneDutRoutes(int dutIndex, SwitchConfig &config, bool showMessage, QString
                        + QStringLiteral(" (") + reason + QLatin1Char(')');
     }
     if (removed.isEmpty())
-        return 0;
+        return {};
 
     dut.route = kept;
     if (kept.isEmpty())
         dut.isEnableRoute = false;
-    if (lines)
-        lines->append(removed);
-    if (showMessage)
-        showRemoved(parent, removed.size(), removed);
-    return removed.size();
+    return removed;
 }
 
-void pruneInvalidRoutes(SwitchConfig &config, KelvaronDUTType type, int dutIndex, bool showMessage,
-                        QWidget *parent)
+QStringList removeInvalidRoutes(SwitchConfig &config, KelvaronDUTType type, int dutIndex)
 {
-    int total = 0;
     QStringList collected;
     if (type == PC) {
         for (int i = 0; i < DUT_COUNT; ++i) {
-            QStringList lines;
-            total += pruneDutRoutes(i, config, false, &lines);
-            for (const QString &line : qAsConst(lines))
+            const QStringList lines = removeInvalidDutRoutes(i, config);
+            for (const QString &line : lines)
                 collected << QStringLiteral("DUT%1: %2").arg(QString::number(i + 1), line);
         }
     } else if (isDutIndex(dutIndex)) {
-        total = pruneDutRoutes(dutIndex, config, false, &collected);
+        collected = removeInvalidDutRoutes(dutIndex, config);
     }
-    if (showMessage && total > 0)
-        showRemoved(parent, total, collected);
+    return collected;
+}
+
+QString removedRoutesTitle()
+{
+    return tr("路由表更新");
+}
+
+QString removedRoutesText(const QStringList &lines)
+{
+    // One arg() call for both values, so a '%' inside an IP string is never
+    // taken for a placeholder.
+    return tr("已删除 %1 条无效路由:\n\n%2")
+        .arg(QString::number(lines.size()), lines.join(QLatin1Char('\n')));
 }

@@ -8,8 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-class QWidget;
-
 // Keeps the routes of a test bench in step with its IP lists when the user
 // edits them. Each route names one IP of the host list and one of the DUT's
 // veth, eth and product lists; the list kind selects which of the four route
@@ -28,14 +26,15 @@ void renameRouteIps(SwitchConfig &config, KelvaronDUTType type, int dutIndex,
                     const QMap<QString, QString> &renames);
 
 // Removes the routes of one DUT that name an IP missing from its list, and
-// clears isEnableRoute when none is left. One line per removed route is
-// appended to lines (when given); with showMessage the lines are shown in an
-// information box. Returns how many routes were removed.
-int pruneDutRoutes(int dutIndex, SwitchConfig &config, bool showMessage,
-                   QStringList *lines = nullptr, QWidget *parent = nullptr);
+// clears isEnableRoute when none is left. Returns one line per removed route
+// ("pc->veth->eth->product (reason)"). Showing them is the caller's business.
+QStringList removeInvalidDutRoutes(int dutIndex, SwitchConfig &config);
 
 // The validity check after an edit of the list of the given kind: for PC every
-// DUT (lines prefixed "DUT<n>: "), otherwise the DUT at dutIndex. With
-// showMessage one information box lists every removed route.
-void pruneInvalidRoutes(SwitchConfig &config, KelvaronDUTType type, int dutIndex, bool showMessage,
-                        QWidget *parent = nullptr);
+// DUT (lines prefixed "DUT<n>: "), otherwise the DUT at dutIndex. Returns one
+// line per removed route.
+QStringList removeInvalidRoutes(SwitchConfig &config, KelvaronDUTType type, int dutIndex);
+
+// The text of the box that tells the user which routes were removed.
+QString removedRoutesTitle();
+QString removedRoutesText(const QStringList &lines);

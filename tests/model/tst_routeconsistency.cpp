@@ -1,4 +1,5 @@
 #include "modalanswer.h"
+#include "routecheck.h"
 #include "routeconsistency.h"
 
 #include <QTest>

@@ -19,9 +19,11 @@ void information(QWidget *parent, const QString &title, const QString &text)
     QMessageBox::information(parent, title, text);
 }
 
-bool question(QWidget *parent, const QString &title, const QString &text)
+bool question(QWidget *parent, const QString &title, const QString &text,
+              QMessageBox::StandardButton defaultButton)
 {
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No)
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                                 defaultButton)
         == QMessageBox::Yes;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 
 class QWidget;
@@ -12,7 +13,9 @@ namespace MessageBoxes {
 void critical(QWidget *parent, const QString &title, const QString &text);
 void warning(QWidget *parent, const QString &title, const QString &text);
 void information(QWidget *parent, const QString &title, const QString &text);
-// Yes/No question; true only for Yes.
-bool question(QWidget *parent, const QString &title, const QString &text);
+// Yes/No question; true only for Yes. No is the default button unless the
+// caller names Yes, so Return never confirms a destructive action by accident.
+bool question(QWidget *parent, const QString &title, const QString &text,
+              QMessageBox::StandardButton defaultButton = QMessageBox::No);
 
 } // namespace MessageBoxes

@@ -116,6 +116,8 @@ private slots:
     void routeButtonChecksListsInOrder();
     void configureWithEmptyIpWarnsWithoutAsking();
     void configureAsksForConfirmation();
+    void returnOnTheQuestionsStartsNothing_data();
+    void returnOnTheQuestionsStartsNothing();
     void syncWithEmptyIpWarnsWithoutAsking();
     void syncAsksNamingTheSwitch();
     void switchIpChangeFollowsOnlyTheOldIp_data();
@@ -377,6 +379,32 @@ void TestKelvaronWidget::configureAsksForConfirmation()
     QCOMPARE(answer.shown().first().text,
              QStringLiteral("警告：此操作将清空网络交换机上的所有现有配置。\n\n确定要继续进行配置吗？"));
     QCOMPARE(answer.shown().first().icon, QMessageBox::Question);
+    QCOMPARE(answer.shown().first().defaultButton, QMessageBox::No);
+    QCOMPARE(w.switchConfig(), before);
+}
+
+// Return on the wipe question must be a No: nothing starts, no progress
+// dialog, no second box.
+void TestKelvaronWidget::returnOnTheQuestionsStartsNothing_data()
+{
+    QTest::addColumn<QString>("buttonText");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("configure") << QStringLiteral("配置") << QStringLiteral("确认配置");
+    QTest::newRow("sync") << QStringLiteral("同步") << QStringLiteral("确认同步");
+}
+
+void TestKelvaronWidget::returnOnTheQuestionsStartsNothing()
+{
+    QFETCH(QString, buttonText);
+    QFETCH(QString, title);
+    KelvaronWidget w;
+    ipEdit(w)->setText(QStringLiteral("127.0.0.1"));
+    const SwitchConfig before = w.switchConfig();
+    ModalAnswer answer({ModalAnswer::PressReturn});
+    button(&w, buttonText)->click();
+    QCOMPARE(answer.titles(), QStringList{title});
+    QCOMPARE(answer.shown().first().defaultButton, QMessageBox::No);
+    QVERIFY(w.findChildren<QDialog *>().isEmpty());
     QCOMPARE(w.switchConfig(), before);
 }
 
@@ -397,6 +425,7 @@ void TestKelvaronWidget::syncAsksNamingTheSwitch()
     ModalAnswer answer({QMessageBox::No});
     button(&w, QStringLiteral("同步"))->click();
     QCOMPARE(answer.titles(), QStringList{QStringLiteral("确认同步")});
+    QCOMPARE(answer.shown().first().defaultButton, QMessageBox::No);
     QCOMPARE(answer.texts(),
              QStringList{QStringLiteral("📥 同步网络交换机配置\n\n此操作将：\n• 从交换机 (10.20.30.40) 下载最新配置信息\n"
                                         "• 覆盖界面上的当前配置显示\n• 丢失界面上未保存的配置修改\n\n"

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTimerEvent>
 #include <QWidget>
 
@@ -45,11 +46,21 @@ void ModalAnswer::poll()
     if (!box || !box->isVisible() || box->property("modalAnswerSeen").toBool())
         return;
     box->setProperty("modalAnswerSeen", true);
-    shown_.append({box->windowTitle(), box->text(), box->icon()});
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+    if (QPushButton *button = box->defaultButton())
+        defaultButton = box->standardButton(button);
+    shown_.append({box->windowTitle(), box->text(), box->icon(), defaultButton});
 
     QAbstractButton *button = nullptr;
-    if (!answers_.isEmpty())
-        button = box->button(answers_.takeFirst());
+    if (!answers_.isEmpty()) {
+        const QMessageBox::StandardButton answer = answers_.takeFirst();
+        if (answer == PressReturn) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(box, &press);
+            return;
+        }
+        button = box->button(answer);
+    }
     if (!button)
         button = box->button(QMessageBox::Yes);
     if (!button)

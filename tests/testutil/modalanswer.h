@@ -8,6 +8,8 @@
 // Answers the modal message boxes that the code under test shows, through
 // the real QMessageBox: each box that appears is recorded and answered with
 // the next button of the queue (Yes/OK by default when the queue is empty).
+// ModalAnswer::PressReturn in the queue presses the Return key instead, as a
+// user who hits Enter would.
 //
 //   ModalAnswer answer({QMessageBox::Yes});
 //   tab.clickConfigure();
@@ -20,7 +22,11 @@ public:
         QString title;
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
+        // The button Return would press, as the box had it when it appeared.
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
     };
+
+    static constexpr QMessageBox::StandardButton PressReturn = QMessageBox::NoButton;
 
     explicit ModalAnswer(QList<QMessageBox::StandardButton> answers = {}, QObject *parent = nullptr);
     ~ModalAnswer() override;

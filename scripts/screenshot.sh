@@ -1,6 +1,8 @@
 #!/bin/bash
 # Takes a screenshot of the main window with two test benches open, on a
-# private X server, and writes it to <build>/screenshots/kelvaron-main.png.
+# private X server, and writes it to <build>/screenshots/kelvaron-main.png;
+# then draws every single dialog and pane that tests/shots registers into
+# the same folder (<name>.png).
 # Builds nothing: run it after the build. The build folder is ./build unless
 # KELVARON_BUILD_DIR names another one.
 #   scripts/screenshot.sh
@@ -10,6 +12,7 @@ repo="$(cd "$(dirname "$0")/.." && pwd)"
 build="${KELVARON_BUILD_DIR:-$repo/build}"
 case "$build" in /*) ;; *) build="$repo/$build" ;; esac
 app="$build/src/app/kelvaron"
+shots="$build/tests/shots/kelvaron_shots"
 out_dir="$build/screenshots"
 out="$out_dir/kelvaron-main.png"
 
@@ -17,6 +20,7 @@ for tool in Xvfb xwininfo import; do
     command -v "$tool" >/dev/null || { echo "screenshot: $tool is not installed" >&2; exit 1; }
 done
 [ -x "$app" ] || { echo "screenshot: $app not found; build first" >&2; exit 1; }
+[ -x "$shots" ] || { echo "screenshot: $shots not found; build first" >&2; exit 1; }
 
 # The first display number from 99 up that has neither a lock nor a socket.
 display=99
@@ -124,3 +128,8 @@ sleep 1.5
 mkdir -p "$out_dir"
 import -display ":$display" -window root "$out"
 echo "$out"
+
+kill "$app_pid" 2>/dev/null
+wait "$app_pid" 2>/dev/null || true
+app_pid=""
+(cd "$workdir" && DISPLAY=":$display" QT_QPA_PLATFORM=xcb "$shots" "$out_dir")

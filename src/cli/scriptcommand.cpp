@@ -31,6 +31,11 @@ int runScriptCommand(const QStringList &args)
             std::fprintf(stderr, "  %s\n", line.toLocal8Bit().constData());
         return 1;
     }
+    // The generator leaves these out; the script is still good, but the user
+    // must know that the board keeps its own MAC or ARP entry.
+    for (const QString &line : macsLeftOut(config))
+        std::fprintf(stderr, "kelvaron-cli: warning: invalid MAC left out of the script: %s\n",
+                     line.toLocal8Bit().constData());
 
     NetworkScriptGenerator generator;
     return writeResult(generator.generateNetworkScript(config, irqBinding).toUtf8());

@@ -55,13 +55,18 @@ bool isValidIpv4(const QString &address)
 {
     static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral(
         "((25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\\.){3}(25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)")));
-    return pattern.match(address).hasMatch();
+    if (!pattern.match(address).hasMatch())
+        return false;
+    for (const QStringRef &octet : address.splitRef(QLatin1Char('.'))) {
+        if (octet.size() > 1 && octet.at(0) == QLatin1Char('0'))
+            return false;
+    }
+    return true;
 }
 
 QStringList unsafeScriptValues(const SwitchConfig &config)
 {
     Finder f;
-    f.ip(QStringLiteral("switch IP"), config.ip);
     f.list(QStringLiteral("host"), config.pc);
     for (int i = 0; i < DUT_COUNT; ++i) {
         const DutConfig &d = config.duts[static_cast<std::size_t>(i)];
@@ -77,12 +82,25 @@ QStringList unsafeScriptValues(const SwitchConfig &config)
             f.ip(route + QLatin1String("ethIP"), r.ethIP);
             f.ip(route + QLatin1String("productIP"), r.productIP);
         }
-        if (!d.ethMAC.isEmpty())
-            f.mac(dut + QLatin1String(" ethMAC"), d.ethMAC);
         for (auto it = d.staticArp.constBegin(); it != d.staticArp.constEnd(); ++it) {
             if (!it.key().isEmpty())
                 f.ip(dut + QLatin1String(" static ARP IP"), it.key());
-            if (!it.value().isEmpty())
+        }
+    }
+    return f.found;
+}
+
+QStringList macsLeftOut(const SwitchConfig &config)
+{
+    Finder f;
+    for (int i = 0; i < DUT_COUNT; ++i) {
+        const DutConfig &d = config.duts[static_cast<std::size_t>(i)];
+        const QString dut = QStringLiteral("DUT") + QString::number(i + 1);
+        if (!d.ethMAC.isEmpty())
+            f.mac(dut + QLatin1String(" ethMAC"), d.ethMAC);
+        // An entry without an IP is left out whatever its MAC.
+        for (auto it = d.staticArp.constBegin(); it != d.staticArp.constEnd(); ++it) {
+            if (!it.key().isEmpty() && !it.value().isEmpty())
                 f.mac(fill("%1 static ARP MAC of %2", {dut, shown(it.key())}), it.value());
         }
     }

@@ -86,6 +86,8 @@ bool KelvaronDUTConfig::runConfigureSteps(const SwitchConfig &config)
         reportFailure(tr("配置中含有不能写入脚本的值，已拒绝配置：\n%1").arg(unsafe.join(QLatin1Char('\n'))));
         return false;
     }
+    for (const QString &left : macsLeftOut(config))
+        emit sigShowProcess(tr("[警告] MAC 地址格式不正确，未写入脚本：%1").arg(left), -1);
 
     emit sigShowProcess(tr("[信息] 正在连接到交换机 %1...").arg(ip), 5);
     if (!connectSwitch(config)) {

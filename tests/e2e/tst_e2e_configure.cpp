@@ -303,7 +303,7 @@ void TestE2eConfigure::unsafeValuesAreRefused()
 {
     SwitchConfig bench = m_bench;
     bench.duts[1].product.insert(QStringLiteral("192.168.20.9;reboot"), IpEntry());
-    bench.duts[3].ethMAC = QStringLiteral("$(reboot)");
+    bench.duts[3].staticArp.insert(QStringLiteral("$(reboot)"), QStringLiteral("02:00:00:00:00:04"));
     const QStringList unsafe = unsafeScriptValues(bench);
     QCOMPARE(unsafe.size(), 2);
 

@@ -1,5 +1,6 @@
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -50,6 +51,8 @@ private slots:
     void scriptOfSwitchConfiguration();
     void scriptWithoutIrqBinding();
     void refusesUnsafeValues();
+    void leavesOutBadMacsWithAWarning_data();
+    void leavesOutBadMacsWithAWarning();
     void refusesUnreadableFile();
     void badUsage_data();
     void badUsage();
@@ -98,8 +101,40 @@ void TestScriptCli::refusesUnsafeValues()
              QList<QByteArray>({"  DUT1 route 1 vethIP: 192.168.10.1\\nreboot",
                                 "  DUT1 route 1 productIP: $(reboot)",
                                 "  DUT3 veth: 192.168.1.2; reboot",
-                                "  DUT3 ethMAC: aa:bb:cc:dd:ee:ff; reboot",
                                 ""}));
+}
+
+void TestScriptCli::leavesOutBadMacsWithAWarning_data()
+{
+    QTest::addColumn<QString>("switchIp");
+    // The switch IP never reaches the script, whatever it holds.
+    QTest::newRow("host name") << QStringLiteral("board.local");
+    QTest::newRow("empty") << QString();
+}
+
+void TestScriptCli::leavesOutBadMacsWithAWarning()
+{
+    QFETCH(QString, switchIp);
+    QFile fixtureFile(dataPath("mac_left_out_bench.json"));
+    QVERIFY(fixtureFile.open(QIODevice::ReadOnly));
+    QByteArray text = fixtureFile.readAll();
+    text.replace("\"ip\": \"board.local\"", "\"ip\": \"" + switchIp.toUtf8() + "\"");
+    QTemporaryDir dir;
+    QFile bench(dir.filePath(QStringLiteral("bench.json")));
+    QVERIFY(bench.open(QIODevice::WriteOnly));
+    bench.write(text);
+    bench.close();
+
+    const Run r = cli({QStringLiteral("script"), bench.fileName()});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QByteArray("kelvaron-cli: warning: invalid MAC left out of the script: DUT1 ethMAC: $(reboot)\n"
+                               "kelvaron-cli: warning: invalid MAC left out of the script: "
+                               "DUT1 static ARP MAC of 192.168.20.9: aa:bb:cc:dd:ee:ff; reboot\n"));
+    QVERIFY2(r.out.contains("ip netns exec dut1 ip neigh add 192.168.20.7 lladdr 02:00:00:00:20:07 dev eth1 nud permanent\n"),
+             r.out.constData());
+    QVERIFY(!r.out.contains("reboot)"));
+    QVERIFY(!r.out.contains("192.168.20.9"));
+    QVERIFY(!r.out.contains("set dev eth1 address"));
 }
 
 void TestScriptCli::refusesUnreadableFile()

@@ -46,6 +46,10 @@ private slots:
     void unsafeValue_data();
     void unsafeValue();
     void everyFindingIsListed();
+    void switchIpIsNotAScriptValue_data();
+    void switchIpIsNotAScriptValue();
+    void badMacsAreLeftOutNotRefused_data();
+    void badMacsAreLeftOutNotRefused();
     void ipv4_data();
     void ipv4();
 };
@@ -75,10 +79,6 @@ void TestScriptInputCheck::unsafeValue_data()
     };
     const QString reboot = QString::fromLatin1(kReboot);
 
-    addRow("switch IP", [](SwitchConfig &c, const QString &v) { c.ip = v; }, reboot,
-           QStringLiteral("switch IP: 192.168.1.2; reboot"));
-    addRow("empty switch IP", [](SwitchConfig &c, const QString &v) { c.ip = v; }, QString(),
-           QStringLiteral("switch IP: "));
     addRow("host list", [](SwitchConfig &c, const QString &v) { c.pc.insert(v, IpEntry()); }, reboot,
            QStringLiteral("host: 192.168.1.2; reboot"));
     addRow("veth list", [](SwitchConfig &c, const QString &v) { c.duts[2].veth.insert(v, IpEntry()); },
@@ -105,12 +105,6 @@ void TestScriptInputCheck::unsafeValue_data()
                c.duts[0].staticArp.insert(v, QStringLiteral("02:00:00:00:00:01"));
            },
            reboot, QStringLiteral("DUT1 static ARP IP: 192.168.1.2; reboot"));
-    addRow("static ARP MAC",
-           [](SwitchConfig &c, const QString &v) { c.duts[0].staticArp.insert(QStringLiteral("10.0.0.9"), v); },
-           QStringLiteral("02:00:00:00:00:01; reboot"),
-           QStringLiteral("DUT1 static ARP MAC of 10.0.0.9: 02:00:00:00:00:01; reboot"));
-    addRow("ethMAC", [](SwitchConfig &c, const QString &v) { c.duts[3].ethMAC = v; },
-           QStringLiteral("$(reboot)"), QStringLiteral("DUT4 ethMAC: $(reboot)"));
     addRow("command substitution in veth",
            [](SwitchConfig &c, const QString &v) { c.duts[0].veth.insert(v, IpEntry()); },
            QStringLiteral("$(reboot)"), QStringLiteral("DUT1 veth: $(reboot)"));
@@ -123,12 +117,22 @@ void TestScriptInputCheck::unsafeValue_data()
     addRow("trailing line feed only",
            [](SwitchConfig &c, const QString &v) { c.duts[0].eth.insert(v, IpEntry()); },
            QStringLiteral("192.168.20.9\n"), QStringLiteral("DUT1 eth: 192.168.20.9\\n"));
-    addRow("line feed after a MAC", [](SwitchConfig &c, const QString &v) { c.duts[1].ethMAC = v; },
-           QStringLiteral("02:00:00:00:00:02\nreboot"), QStringLiteral("DUT2 ethMAC: 02:00:00:00:00:02\\nreboot"));
-    addRow("carriage return and tab", [](SwitchConfig &c, const QString &v) { c.ip = v; },
-           QStringLiteral("1.2.3.4\r\treboot"), QStringLiteral("switch IP: 1.2.3.4\\r\\treboot"));
-    addRow("other control character", [](SwitchConfig &c, const QString &v) { c.ip = v; },
-           QStringLiteral("1.2.3.4\x1b"), QStringLiteral("switch IP: 1.2.3.4\\x1b"));
+    addRow("carriage return and tab", [](SwitchConfig &c, const QString &v) { c.pc.insert(v, IpEntry()); },
+           QStringLiteral("1.2.3.4\r\treboot"), QStringLiteral("host: 1.2.3.4\\r\\treboot"));
+    addRow("other control character", [](SwitchConfig &c, const QString &v) { c.pc.insert(v, IpEntry()); },
+           QStringLiteral("1.2.3.4\x1b"), QStringLiteral("host: 1.2.3.4\\x1b"));
+    // iproute2 reads 010 as octal: the board would take 192.168.8.1.
+    addRow("leading zero in veth",
+           [](SwitchConfig &c, const QString &v) { c.duts[1].veth.insert(v, IpEntry()); },
+           QStringLiteral("192.168.010.1"), QStringLiteral("DUT2 veth: 192.168.010.1"));
+    addRow("leading zero in a route",
+           [](SwitchConfig &c, const QString &v) { c.duts[0].route[0].productIP = v; },
+           QStringLiteral("192.168.68.01"), QStringLiteral("DUT1 route 1 productIP: 192.168.68.01"));
+    addRow("leading zero in a static ARP IP",
+           [](SwitchConfig &c, const QString &v) {
+               c.duts[4].staticArp.insert(v, QStringLiteral("02:00:00:00:00:01"));
+           },
+           QStringLiteral("010.0.0.9"), QStringLiteral("DUT5 static ARP IP: 010.0.0.9"));
     addRow("octet out of range", [](SwitchConfig &c, const QString &v) { c.duts[2].eth.insert(v, IpEntry()); },
            QStringLiteral("192.168.1.256"), QStringLiteral("DUT3 eth: 192.168.1.256"));
 }
@@ -151,10 +155,62 @@ void TestScriptInputCheck::everyFindingIsListed()
     SwitchConfig c = validBench();
     c.duts[0].veth.insert(QStringLiteral("a"), IpEntry());
     c.duts[0].route[0].ethIP = QStringLiteral("b");
-    c.duts[5].ethMAC = QStringLiteral("c");
+    c.duts[5].product.insert(QStringLiteral("192.168.068.6"), IpEntry());
     QCOMPARE(unsafeScriptValues(c),
              QStringList({QStringLiteral("DUT1 veth: a"), QStringLiteral("DUT1 route 1 ethIP: b"),
-                          QStringLiteral("DUT6 ethMAC: c")}));
+                          QStringLiteral("DUT6 product: 192.168.068.6")}));
+}
+
+void TestScriptInputCheck::switchIpIsNotAScriptValue_data()
+{
+    QTest::addColumn<QString>("switchIp");
+    // Never written into the script: it is the address we connect to. Empty
+    // is the tab's own "not set" case, a name is resolved by the connection.
+    QTest::newRow("empty") << QString();
+    QTest::newRow("host name") << QStringLiteral("board.local");
+    QTest::newRow("address") << QStringLiteral("192.168.1.120");
+}
+
+void TestScriptInputCheck::switchIpIsNotAScriptValue()
+{
+    QFETCH(QString, switchIp);
+    SwitchConfig c = validBench();
+    c.ip = switchIp;
+    QCOMPARE(unsafeScriptValues(c), QStringList());
+}
+
+void TestScriptInputCheck::badMacsAreLeftOutNotRefused_data()
+{
+    QTest::addColumn<Mutation>("mutate");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("leftOut");
+
+    QTest::newRow("ethMAC") << Mutation([](SwitchConfig &c, const QString &v) { c.duts[3].ethMAC = v; })
+                            << QStringLiteral("$(reboot)") << QStringLiteral("DUT4 ethMAC: $(reboot)");
+    QTest::newRow("line feed after a MAC")
+        << Mutation([](SwitchConfig &c, const QString &v) { c.duts[1].ethMAC = v; })
+        << QStringLiteral("02:00:00:00:00:02\nreboot") << QStringLiteral("DUT2 ethMAC: 02:00:00:00:00:02\\nreboot");
+    QTest::newRow("static ARP MAC")
+        << Mutation([](SwitchConfig &c, const QString &v) { c.duts[0].staticArp.insert(QStringLiteral("10.0.0.9"), v); })
+        << QStringLiteral("02:00:00:00:00:01; reboot")
+        << QStringLiteral("DUT1 static ARP MAC of 10.0.0.9: 02:00:00:00:00:01; reboot");
+    QTest::newRow("five pairs") << Mutation([](SwitchConfig &c, const QString &v) { c.duts[5].ethMAC = v; })
+                                << QStringLiteral("00:1a:2b:3c:4d") << QStringLiteral("DUT6 ethMAC: 00:1a:2b:3c:4d");
+}
+
+void TestScriptInputCheck::badMacsAreLeftOutNotRefused()
+{
+    QFETCH(Mutation, mutate);
+    QFETCH(QString, value);
+    QFETCH(QString, leftOut);
+    SwitchConfig c = validBench();
+    QCOMPARE(macsLeftOut(c), QStringList());
+    mutate(c, value);
+    QCOMPARE(unsafeScriptValues(c), QStringList());
+    QCOMPARE(macsLeftOut(c), QStringList{leftOut});
+    // What is named is exactly what the generator drops.
+    const QString script = NetworkScriptGenerator().generateNetworkScript(c, false);
+    QVERIFY(!script.contains(value));
 }
 
 void TestScriptInputCheck::ipv4_data()
@@ -164,7 +220,10 @@ void TestScriptInputCheck::ipv4_data()
     QTest::newRow("plain") << "192.168.1.10" << true;
     QTest::newRow("zeros") << "0.0.0.0" << true;
     QTest::newRow("top") << "255.255.255.255" << true;
-    QTest::newRow("leading zeros") << "010.001.01.1" << true;
+    QTest::newRow("leading zeros") << "010.001.01.1" << false;
+    QTest::newRow("octal-looking octet") << "192.168.010.1" << false;
+    QTest::newRow("double zero") << "192.168.1.00" << false;
+    QTest::newRow("single zeros") << "10.0.0.1" << true;
     QTest::newRow("256") << "192.168.1.256" << false;
     QTest::newRow("three parts") << "192.168.1" << false;
     QTest::newRow("five parts") << "1.2.3.4.5" << false;

@@ -122,7 +122,7 @@ void TestKelvaronDUTConfig::unsafeBenchIsRefusedBeforeConnecting()
     SwitchConfig config;
     config.ip = QStringLiteral("127.0.0.1");
     config.duts[2].product.insert(QStringLiteral("192.168.68.2 && reboot"), IpEntry());
-    config.duts[5].staticArp.insert(QStringLiteral("192.168.68.9"), QStringLiteral("`reboot`"));
+    config.duts[5].staticArp.insert(QStringLiteral("192.168.68.9`reboot`"), QStringLiteral("02:00:00:00:00:09"));
     const QStringList unsafe = unsafeScriptValues(config);
     QCOMPARE(unsafe.size(), 2);
 

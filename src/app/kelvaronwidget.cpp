@@ -3,6 +3,8 @@
 #include "configsummary.h"
 #include "filedialogs.h"
 #include "kelvarondutconfig.h"
+#include "kelvaronipdialog.h"
+#include "kelvaronroutedialog.h"
 #include "kelvaronsettings.h"
 #include "messageboxes.h"
 
@@ -438,13 +440,14 @@ void KelvaronWidget::onImportButtonClicked()
 
 void KelvaronWidget::runIpDialog(int dutIndex, KelvaronDUTType dutType)
 {
-    Q_UNUSED(dutIndex)
-    Q_UNUSED(dutType)
+    KelvaronIPDialog dialog(dutIndex, dutType, &config, this);
+    dialog.exec();
 }
 
 void KelvaronWidget::runRouteDialog(int dutIndex)
 {
-    Q_UNUSED(dutIndex)
+    KelvaronRouteDialog dialog(dutIndex, &config, this);
+    dialog.exec();
 }
 
 void KelvaronWidget::runConfigureWorkflow()

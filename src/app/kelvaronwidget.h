@@ -66,7 +66,7 @@ private:
     void showSwitchIp();
     void onIpTextChanged(const QString &text);
 
-    // The editing dialogs are attached here.
+    // The modal editing dialogs; they change config in place.
     void runIpDialog(int dutIndex, KelvaronDUTType dutType);
     void runRouteDialog(int dutIndex);
 

@@ -1,5 +1,6 @@
 #include "kelvaronwindow.h"
 
+#include "debuglogdialog.h"
 #include "filedialogs.h"
 #include "kelvaronconfigdialog.h"
 #include "kelvaronwidget.h"
@@ -342,6 +343,8 @@ void KelvaronWindow::onIPConfigSettings()
 
 void KelvaronWindow::onLogSettings()
 {
+    DebugLogDialog dialog(QStringLiteral("KelvaronSuite"), QStringLiteral("v1.6.3"), this);
+    dialog.exec();
 }
 
 void KelvaronWindow::onClearCommands()

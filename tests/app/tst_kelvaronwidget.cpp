@@ -3,6 +3,7 @@
 #include "kelvaronsettings.h"
 #include "kelvaronwidget.h"
 #include "modalanswer.h"
+#include "modaldialogdriver.h"
 
 #include <QDir>
 #include <QFile>
@@ -347,12 +348,15 @@ void TestKelvaronWidget::routeButtonChecksListsInOrder()
     KelvaronWidget w;
     w.setSwitchConfig(config);
     ModalAnswer answer;
+    ModalDialogDriver dialogs;
     routeButton(w, dut)->click();
 
     if (warning.isEmpty()) {
         QVERIFY(answer.shown().isEmpty());
+        QCOMPARE(dialogs.titles(), QStringList{QStringLiteral("配置DUT4路由")});
         return;
     }
+    QCOMPARE(dialogs.titles(), QStringList());
     QCOMPARE(answer.titles(), QStringList{QStringLiteral("警告")});
     QCOMPARE(answer.texts(), QStringList{warning});
     QCOMPARE(answer.shown().first().icon, QMessageBox::Warning);

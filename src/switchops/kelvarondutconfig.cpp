@@ -167,7 +167,8 @@ bool KelvaronDUTConfig::runConfigureSteps(const SwitchConfig &config)
 
     ssh->disconnectFromHost();
     emit sigShowProcess(tr("[信息] 网络配置完成"), 100);
-    if (cancelRequested)
+    // Only autostart is left to skip; without it the run is simply complete.
+    if (cancelRequested && settings->isConfigAutoStart)
         return stopCancelledDuring(tr("已取消：网络配置已完成"), HostArpDone);
     if (!settings->isConfigAutoStart)
         MessageBoxes::information(this, tr("提示"), withHostArpNote(tr("网络配置完成")));

@@ -1,7 +1,6 @@
 #include "boardconnect.h"
 
 #include "klog.h"
-#include "knownhosts.h"
 #include "messageboxes.h"
 #include "sshclient.h"
 #include "sshhelper.h"
@@ -20,6 +19,13 @@ QString tr(const char *text)
     return QCoreApplication::translate("BoardConnect", text);
 }
 
+} // namespace
+
+QString hostKeyChangedTitle()
+{
+    return tr("交换机身份已改变");
+}
+
 QString hostKeyChangedText(const KnownHosts::Mismatch &m)
 {
     return tr("交换机 %1 出示的主机密钥与记录的不同：交换机的身份已改变。\n"
@@ -31,8 +37,6 @@ QString hostKeyChangedText(const KnownHosts::Mismatch &m)
              QString::fromStdString(m.offered),
              QDir::toNativeSeparators(QDir(QString::fromLocal8Bit(m.path.c_str())).absolutePath()));
 }
-
-} // namespace
 
 bool connectToBoard(SSHHelper &helper, QWidget *parent, const QString &host, int port, const QString &user,
                     const QString &password, int timeoutMs, bool *hostKeyDeclined)
@@ -47,7 +51,7 @@ bool connectToBoard(SSHHelper &helper, QWidget *parent, const QString &host, int
         KnownHosts::Mismatch mismatch;
         if (!KnownHosts::lastMismatch(host.toStdString(), port, &mismatch))
             return false;
-        if (!MessageBoxes::question(parent, tr("交换机身份已改变"), hostKeyChangedText(mismatch))) {
+        if (!MessageBoxes::question(parent, hostKeyChangedTitle(), hostKeyChangedText(mismatch))) {
             klog::warning("The user did not trust the new host key of {}:{} ({})", klog::text(host), port,
                           mismatch.offered);
             if (hostKeyDeclined)

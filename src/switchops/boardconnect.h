@@ -1,5 +1,7 @@
 #pragma once
 
+#include "knownhosts.h"
+
 #include <QString>
 
 class QWidget;
@@ -27,3 +29,7 @@ class SSHHelper;
 // - Already connected: true at once (SSHHelper::connectToHost).
 bool connectToBoard(SSHHelper &helper, QWidget *parent, const QString &host, int port, const QString &user,
                     const QString &password, int timeoutMs, bool *hostKeyDeclined = nullptr);
+
+// Title and text of the question about a changed host key.
+QString hostKeyChangedTitle();
+QString hostKeyChangedText(const KnownHosts::Mismatch &mismatch);

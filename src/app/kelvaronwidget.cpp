@@ -6,7 +6,9 @@
 #include "kelvaronipdialog.h"
 #include "kelvaronroutedialog.h"
 #include "kelvaronsettings.h"
+#include "klog.h"
 #include "messageboxes.h"
+#include "workflowlock.h"
 
 #include <QDir>
 #include <QGridLayout>
@@ -41,13 +43,15 @@ QLabel *boldLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-// Marks a tab busy and locks its config pane for the length of one workflow,
-// and undoes both on every way out, an exception included.
+// Marks a tab busy, holds the program's workflow lock and locks the tab's
+// config pane for the length of one workflow, and undoes all three on every
+// way out, an exception included.
 class WorkflowGuard
 {
 public:
     WorkflowGuard(bool &running, QWidget *pane) : running(running), pane(pane)
     {
+        Q_ASSERT(lock.owns());
         running = true;
         pane->setEnabled(false);
     }
@@ -61,6 +65,7 @@ public:
     WorkflowGuard &operator=(const WorkflowGuard &) = delete;
 
 private:
+    WorkflowLock lock;
     bool &running;
     QPointer<QWidget> pane;
 };
@@ -359,11 +364,20 @@ void KelvaronWidget::onRouteButtonClicked(int dutIndex)
     runRouteDialog(dutIndex);
 }
 
+bool KelvaronWidget::refuseWhileAnotherRuns()
+{
+    if (!WorkflowLock::isHeld())
+        return false;
+    klog::info("Starting a workflow refused: another test bench is running one");
+    emit sigStatusMessage(tr("有测试台正在执行配置操作，请等待完成"));
+    return true;
+}
+
 void KelvaronWidget::onConfigButtonClicked()
 {
     // The running workflow's event processing can deliver this slot again;
     // a second run nested inside the first would share the tab with it.
-    if (workflowRunning)
+    if (workflowRunning || refuseWhileAnotherRuns())
         return;
     if (config.ip.isEmpty()) {
         MessageBoxes::warning(this, tr("警告"), tr("请先输入交换机IP地址"));
@@ -385,7 +399,7 @@ void KelvaronWidget::onConfigButtonClicked()
 
 void KelvaronWidget::onSyncButtonClicked()
 {
-    if (workflowRunning)
+    if (workflowRunning || refuseWhileAnotherRuns())
         return;
     if (config.ip.isEmpty()) {
         MessageBoxes::warning(this, tr("警告"), tr("请先输入交换机IP地址"));

@@ -34,6 +34,10 @@ public:
     // events while it runs and still works on this object.
     bool isWorkflowRunning() const { return workflowRunning; }
 
+signals:
+    // A short note for the window's status bar (why a click did nothing).
+    void sigStatusMessage(const QString &text);
+
 public slots:
     // Follows a management-IP change, but only on a tab that used the old IP.
     void onSwitchIPChanged(const QString &oldIp, const QString &newIp);
@@ -65,6 +69,8 @@ private:
     // Shows config.ip without running the edit handler.
     void showSwitchIp();
     void onIpTextChanged(const QString &text);
+    // True, with a status message, while any tab runs a workflow.
+    bool refuseWhileAnotherRuns();
 
     // The modal editing dialogs; they change config in place.
     void runIpDialog(int dutIndex, KelvaronDUTType dutType);

@@ -7,6 +7,7 @@
 #include "klog.h"
 #include "messageboxes.h"
 #include "uiutils.h"
+#include "workflowlock.h"
 #include "utils.h"
 #include "workspacestore.h"
 
@@ -165,6 +166,8 @@ void KelvaronWindow::addTestBenchTab(KelvaronWidget *widget)
         klog::error("Cannot add null test bench widget to tab");
         return;
     }
+    connect(widget, &KelvaronWidget::sigStatusMessage, this,
+            [this](const QString &text) { statusBar->showMessage(text, kLongMessageMs); });
     const QString name = tr("测试台") + QString::number(tabWidget->count() + 1);
     const int index = tabWidget->addTab(widget, name);
     tabWidget->setCurrentIndex(index);
@@ -190,6 +193,8 @@ void KelvaronWindow::removeAllTabs()
 
 bool KelvaronWindow::isAnyWorkflowRunning() const
 {
+    if (WorkflowLock::isHeld())
+        return true;
     for (int i = 0; i < tabWidget->count(); ++i) {
         auto *widget = qobject_cast<KelvaronWidget *>(tabWidget->widget(i));
         if (widget && widget->isWorkflowRunning())
@@ -333,6 +338,9 @@ void KelvaronWindow::onTabCloseRequested(int index)
 
 void KelvaronWindow::onConfigSettings()
 {
+    // A running configure reads these settings as it goes.
+    if (refuseWhileBusy("Opening the system settings"))
+        return;
     KelvaronConfigDialog dialog(this);
     dialog.exec();
 }

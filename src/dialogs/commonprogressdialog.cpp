@@ -40,6 +40,13 @@ CommonProgressDialog::CommonProgressDialog(const QString &title, QWidget *parent
     buttons->addStretch();
     cancelButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), tr("取消"), this);
     closeButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), tr("关闭"), this);
+    // A dialog's push buttons answer Return by default, and the one with
+    // focus (Cancel, after any click on it) would stop a workflow that the
+    // user only meant to confirm something else for. Only a click counts.
+    for (QPushButton *button : {cancelButton, closeButton}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
     buttons->addWidget(cancelButton);
     buttons->addWidget(closeButton);
     layout->addLayout(buttons);

@@ -70,6 +70,12 @@ KelvaronConfigDialog::KelvaronConfigDialog(QWidget *parent)
 
 void KelvaronConfigDialog::onOkClicked()
 {
+    // The store writes its fields, so the new values go in before the save;
+    // a save that fails puts the old ones back, so that a later 取消 leaves
+    // the program running with what the file still holds.
+    const std::int32_t oldLogMaxRow = settings->logMaxRow;
+    const bool oldAutoStart = settings->isConfigAutoStart;
+    const bool oldIrqBinding = settings->isConfigIRQBinding;
     try {
         settings->logMaxRow = logMaxRowSpin->value();
         settings->isConfigAutoStart = autoStartCheck->isChecked();
@@ -79,8 +85,12 @@ void KelvaronConfigDialog::onOkClicked()
         if (!settings->saveSettings())
             throw std::runtime_error(tr("无法保存系统设置到 %1").arg(settings->iniPath).toStdString());
         accept();
+        return;
     } catch (const std::exception &e) {
         klog::error("Saving system settings failed: {}", e.what());
+        settings->logMaxRow = oldLogMaxRow;
+        settings->isConfigAutoStart = oldAutoStart;
+        settings->isConfigIRQBinding = oldIrqBinding;
         MessageBoxes::critical(this, tr("错误"), QString::fromStdString(e.what()));
     }
 }

@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <map>
 #include <mutex>
 
 namespace KnownHosts {
@@ -50,6 +51,39 @@ std::string recordedFingerprints(const std::string &path, const std::string &nam
                  fingerprint(entry->publickey);
     }
     return found.empty() ? "(none)" : found;
+}
+
+std::mutex &mismatchMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::map<std::string, Mismatch> &mismatches()
+{
+    static std::map<std::string, Mismatch> table;
+    return table;
+}
+
+void rememberMismatch(ssh_session session, const std::string &path, const std::string &host, int port,
+                      const std::string &recorded, const std::string &type, const std::string &offered)
+{
+    char *raw = nullptr;
+    if (ssh_session_export_known_hosts_entry(session, &raw) != SSH_OK)
+        return;
+    LibSsh::String line(raw);
+    Mismatch m;
+    m.host = host;
+    m.port = port;
+    m.path = path;
+    m.recorded = recorded;
+    m.offeredType = type;
+    m.offered = offered;
+    m.entryLine = line.get();
+    while (!m.entryLine.empty() && (m.entryLine.back() == '\n' || m.entryLine.back() == '\r'))
+        m.entryLine.pop_back();
+    std::lock_guard<std::mutex> lock(mismatchMutex());
+    mismatches()[entryName(host, port)] = std::move(m);
 }
 
 bool record(ssh_session session, const std::string &path)
@@ -117,12 +151,14 @@ Verdict check(ssh_session session, const std::string &path, const std::string &h
     case SSH_KNOWN_HOSTS_OK:
         return Verdict::Trusted;
     case SSH_KNOWN_HOSTS_CHANGED:
-    case SSH_KNOWN_HOSTS_OTHER:
+    case SSH_KNOWN_HOSTS_OTHER: {
+        const std::string recorded = recordedFingerprints(path, entryName(host, port));
         klog::error("Host key of {} has changed: recorded {}, offered {} {}. The connection was refused "
                     "before logging in. If the board was really reinstalled, remove its line from {}",
-                    entryName(host, port), recordedFingerprints(path, entryName(host, port)), type, offered,
-                    path);
+                    entryName(host, port), recorded, type, offered, path);
+        rememberMismatch(session, path, host, port, recorded, type, offered);
         return Verdict::Refused;
+    }
     case SSH_KNOWN_HOSTS_NOT_FOUND:
     case SSH_KNOWN_HOSTS_UNKNOWN:
         if (!record(session, path))
@@ -135,6 +171,68 @@ Verdict check(ssh_session session, const std::string &path, const std::string &h
     klog::error("Cannot check the host key of {} against {}: {}", entryName(host, port), path,
                 ssh_get_error(session));
     return Verdict::Error;
+}
+
+bool lastMismatch(const std::string &host, int port, Mismatch *out)
+{
+    std::lock_guard<std::mutex> lock(mismatchMutex());
+    const auto it = mismatches().find(entryName(host, port));
+    if (it == mismatches().end())
+        return false;
+    if (out)
+        *out = it->second;
+    return true;
+}
+
+bool trustOfferedKey(const Mismatch &mismatch)
+{
+    const std::string name = entryName(mismatch.host, mismatch.port);
+    if (mismatch.entryLine.empty()) {
+        klog::error("No host key to record for {}", name);
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(fileMutex());
+    const QString file = QString::fromLocal8Bit(mismatch.path.c_str());
+    QFile existing(file);
+    if (!existing.open(QIODevice::ReadOnly)) {
+        klog::error("Cannot read the known hosts file {}", mismatch.path);
+        return false;
+    }
+    const QList<QByteArray> lines = existing.readAll().split('\n');
+    existing.close();
+
+    QByteArray content;
+    int dropped = 0;
+    for (const QByteArray &raw : lines) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        if (line[0] != '#') {
+            ssh_knownhosts_entry *parsed = nullptr;
+            const int rc = ssh_known_hosts_parse_line(name.c_str(), line.constData(), &parsed);
+            ssh_knownhosts_entry_free(parsed);
+            if (rc == SSH_OK) {
+                ++dropped;
+                continue;
+            }
+        }
+        content += raw;
+        content += '\n';
+    }
+    content += QByteArray::fromStdString(mismatch.entryLine);
+    content += '\n';
+    QString why;
+    if (!Common::Utils::writeFileAtomically(file, content, &why)) {
+        klog::error("Cannot write the known hosts file {}: {}", mismatch.path, klog::text(why));
+        return false;
+    }
+    klog::warning("The user trusted the new host key of {} ({} {}); {} recorded key(s) replaced in {}", name,
+                  mismatch.offeredType, mismatch.offered, dropped, mismatch.path);
+    std::lock_guard<std::mutex> forget(mismatchMutex());
+    const auto it = mismatches().find(name);
+    if (it != mismatches().end() && it->second.entryLine == mismatch.entryLine)
+        mismatches().erase(it);
+    return true;
 }
 
 } // namespace KnownHosts

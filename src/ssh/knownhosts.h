@@ -22,4 +22,27 @@ Verdict check(ssh_session session, const std::string &path, const std::string &h
 // "SHA256:..." of the key, as OpenSSH prints it; empty on failure.
 std::string fingerprint(ssh_key key);
 
+// What check() saw when it refused a key: enough to show the user and, if
+// the user accepts, to record exactly that key.
+struct Mismatch {
+    std::string host;
+    int port = 22;
+    std::string path;       // the known_hosts file
+    std::string recorded;   // "type SHA256:..." of every recorded key, comma-separated
+    std::string offeredType;
+    std::string offered;    // "SHA256:..." of the key the board showed
+    std::string entryLine;  // that key as a known_hosts line
+};
+
+// The key refused last for host:port since the program started (or since it
+// was trusted). False when there is none. Safe to call from several threads;
+// a later refusal for the same host:port replaces the record.
+bool lastMismatch(const std::string &host, int port, Mismatch *out);
+
+// Replaces every key recorded for the mismatch's host:port with the offered
+// key it holds, in one atomic write of the file; other hosts' lines stay as
+// they are. False (logged) when the file could not be read or written, then
+// the file is unchanged.
+bool trustOfferedKey(const Mismatch &mismatch);
+
 } // namespace KnownHosts

@@ -59,8 +59,10 @@ bool SSHHelper::connectToHost(const QString &host, int port, const QString &user
     const int handle = SSHClientConnect(args.constData());
     if (handle <= 0) {
         sessionHandle = NoSession;
+        lastConnectCode = handle;
         return false;
     }
+    lastConnectCode = 0;
     sessionHandle = handle;
     readerRunning = true;
     readerThread = std::thread(&SSHHelper::readerLoop, this);

@@ -34,6 +34,10 @@ public:
     // quotes are passed safely (each is quoted for the library).
     bool connectToHost(const QString &host, int port, const QString &user, const QString &password,
                        const QString &localIp, int timeoutMs);
+    // 0 after a successful connect, otherwise the SSHClientCode of the last
+    // failed one (SSHCLIENT_ERR_HOSTKEY: the board showed another host key;
+    // KnownHosts::lastMismatch has the details).
+    int lastConnectResult() const { return lastConnectCode; }
     // Harmless when there is no session.
     void disconnectFromHost();
     bool isConnected() const;
@@ -70,6 +74,7 @@ private:
     void readerLoop();
 
     std::int32_t sessionHandle = NoSession;
+    int lastConnectCode = 0;
     std::thread readerThread;
     std::atomic<bool> readerRunning{false};
     std::atomic<bool> commandPending{false};

@@ -39,9 +39,15 @@ bool KelvaronDUTConfig::syncConfigFromSwitch(SwitchConfig &config)
 bool KelvaronDUTConfig::runSyncSteps(SwitchConfig &config)
 {
     if (!connectSwitch(config)) {
-        MessageBoxes::critical(this, tr("错误"), tr("无法连接到交换机 %1，请验证连接信息和网络状态。").arg(config.ip));
+        // A user who declined the board's new key has had the box about it.
+        if (!hostKeyDeclined)
+            MessageBoxes::critical(this, tr("错误"),
+                                   tr("无法连接到交换机 %1，请验证连接信息和网络状态。").arg(config.ip));
         return false;
     }
+    // The address that reached the board stays the tab's: the board's copy
+    // may still name the address it had before a management-IP change.
+    const QString reachedAt = config.ip;
 
     const QString tempJson = Platform::tempFilePath(QStringLiteral("kelvaron_config_sync_tmp.json"));
     // Also clears a leftover of an earlier run, so a failed download can
@@ -60,6 +66,12 @@ bool KelvaronDUTConfig::runSyncSteps(SwitchConfig &config)
         MessageBoxes::critical(this, tr("错误"), tr("导入网络配置失败。"));
         ssh->disconnectFromHost();
         return false;
+    }
+
+    if (config.ip != reachedAt) {
+        klog::info("The board's copy names switch IP {}; keeping {}, the address it answered on",
+                   klog::text(config.ip), klog::text(reachedAt));
+        config.ip = reachedAt;
     }
 
     ssh->disconnectFromHost();

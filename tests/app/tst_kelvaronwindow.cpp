@@ -140,6 +140,7 @@ private slots:
     void aboutShowsVersion();
     void settingsEntryOpensSettingsDialog();
     void busyTabKeepsItselfAndTheWindow();
+    void oneWorkflowAcrossTabsAndNoSettings();
 
 private:
     QPointer<KelvaronWindow> window;
@@ -528,6 +529,74 @@ void TestKelvaronWindow::busyTabKeepsItselfAndTheWindow()
     QCOMPARE(window->collectConfigs(), QList<SwitchConfig>{bench("10.0.0.9", "192.168.1.2")});
     QVERIFY(window->close());
     QTRY_VERIFY(window.isNull());
+}
+
+// While tab A runs a workflow, tab B can start neither a configure nor a
+// sync (both would upload to the same files on the same board, nested inside
+// A's run), and the settings A reads cannot be changed under it.
+void TestKelvaronWindow::oneWorkflowAcrossTabsAndNoSettings()
+{
+    window->rebuildTabs({});
+    QPointer<BusyBench> first = new BusyBench(window);
+    first->setSwitchConfig(bench("10.0.0.1", "192.168.1.2"));
+    window->addTestBenchTab(first);
+    QPointer<BusyBench> second = new BusyBench(window);
+    second->setSwitchConfig(bench("10.0.0.2", "192.168.1.2"));
+    window->addTestBenchTab(second);
+    const QString anyBusy = QStringLiteral("有测试台正在执行配置操作，请等待完成");
+    auto clickIn = [](QWidget *tab, const QString &text) {
+        for (QPushButton *b : tab->findChildren<QPushButton *>())
+            if (b->text() == text) {
+                b->click();
+                return true;
+            }
+        return false;
+    };
+
+    int settingsDialogs = 0;
+    QTimer dialogWatch;
+    dialogWatch.setInterval(10);
+    connect(&dialogWatch, &QTimer::timeout, [&settingsDialogs]() {
+        if (auto *dialog = qobject_cast<KelvaronConfigDialog *>(QApplication::activeModalWidget())) {
+            ++settingsDialogs;
+            dialog->reject();
+        }
+    });
+    dialogWatch.start();
+
+    QStringList messages;
+    bool secondEnabled = false;
+    first->duringRun = [&]() {
+        tabs(window)->setCurrentWidget(second);
+        secondEnabled = second->findChild<QWidget *>(QStringLiteral("configWidget"))->isEnabled();
+        status(window)->clearMessage();
+        QVERIFY(clickIn(second, QStringLiteral("配置")));
+        messages << status(window)->currentMessage();
+        status(window)->clearMessage();
+        QVERIFY(clickIn(second, QStringLiteral("同步")));
+        messages << status(window)->currentMessage();
+        status(window)->clearMessage();
+        action(window, "系统设置")->trigger();
+        messages << status(window)->currentMessage();
+    };
+    ModalAnswer answer({QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes});
+    tabs(window)->setCurrentWidget(first);
+    QVERIFY(clickIn(first, QStringLiteral("配置")));
+
+    QCOMPARE(first->configureRuns, 1);
+    QVERIFY(secondEnabled);
+    QCOMPARE(second->configureRuns, 0);
+    QCOMPARE(second->syncRuns, 0);
+    // Refused before the question: only A's confirmation was asked.
+    QCOMPARE(answer.titles(), QStringList{QStringLiteral("确认配置")});
+    QCOMPARE(settingsDialogs, 0);
+    QCOMPARE(messages, (QStringList{anyBusy, anyBusy, anyBusy}));
+
+    // A's run is over: B and the settings work again.
+    QVERIFY(clickIn(second, QStringLiteral("同步")));
+    QCOMPARE(second->syncRuns, 1);
+    action(window, "系统设置")->trigger();
+    QCOMPARE(settingsDialogs, 1);
 }
 
 QTEST_MAIN(TestKelvaronWindow)

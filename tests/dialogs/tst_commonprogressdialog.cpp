@@ -45,6 +45,8 @@ private slots:
     void closeDialogAfterDelay();
     void cancelOnlyEmits();
     void closeButtonEmitsAndCloses();
+    void returnPressesNoButton_data();
+    void returnPressesNoButton();
 };
 
 void TestCommonProgressDialog::layoutShowsTitleAndEmptyBar()
@@ -180,6 +182,40 @@ void TestCommonProgressDialog::closeButtonEmitsAndCloses()
     QCOMPARE(closed.count(), 1);
     QCOMPARE(canceled.count(), 0);
     QVERIFY(!d.isVisible());
+}
+
+void TestCommonProgressDialog::returnPressesNoButton_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::newRow("no focus, Return") << QString() << int(Qt::Key_Return);
+    QTest::newRow("no focus, Enter") << QString() << int(Qt::Key_Enter);
+    QTest::newRow("Cancel focused, Return") << QStringLiteral("取消") << int(Qt::Key_Return);
+    QTest::newRow("Cancel focused, Enter") << QStringLiteral("取消") << int(Qt::Key_Enter);
+    QTest::newRow("Close focused, Return") << QStringLiteral("关闭") << int(Qt::Key_Return);
+}
+
+// Return typed into the dialog (by a user who meant a box that has just gone)
+// must neither cancel the workflow nor close its dialog.
+void TestCommonProgressDialog::returnPressesNoButton()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    CommonProgressDialog d(QStringLiteral("交换机网络配置进度"));
+    d.showDialog();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QSignalSpy cancelled(&d, &CommonProgressDialog::sigProgressDialogCanceled);
+    QSignalSpy closed(&d, &CommonProgressDialog::sigProccessDialogClosed);
+    QWidget *target = &d;
+    if (!focus.isEmpty()) {
+        target = button(d, focus);
+        target->setFocus();
+    }
+    QTest::keyClick(target, Qt::Key(key));
+    QCoreApplication::processEvents();
+    QCOMPARE(cancelled.count(), 0);
+    QCOMPARE(closed.count(), 0);
+    QVERIFY(d.isVisible());
 }
 
 QTEST_MAIN(TestCommonProgressDialog)

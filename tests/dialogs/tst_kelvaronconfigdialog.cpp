@@ -55,6 +55,7 @@ private slots:
     void restoreDefaultsThenCancelStoresNothing();
     void okStoresAllThree();
     void okWithUnwritableFileSaysSoAndStaysOpen();
+    void cancelAfterFailedSaveKeepsOldValues();
 };
 
 // Every case starts from a stored file with non-default values, so a
@@ -151,6 +152,33 @@ void TestKelvaronConfigDialog::okWithUnwritableFileSaysSoAndStaysOpen()
     QCOMPARE(answer.shown().first().icon, QMessageBox::Critical);
     QVERIFY(d.isVisible());
     QCOMPARE(d.result(), int(QDialog::Rejected));
+}
+
+// The values a failed save could not store must not stay active either: a
+// configure started next would otherwise run with an autostart the file and
+// the dialog both say is off.
+void TestKelvaronConfigDialog::cancelAfterFailedSaveKeepsOldValues()
+{
+    const QString ini = KelvaronSettings::instance()->iniPath;
+    QVERIFY(QFile::remove(ini));
+    QVERIFY(QDir().mkpath(ini));
+
+    KelvaronConfigDialog d;
+    d.show();
+    d.findChild<QSpinBox *>()->setValue(3000);
+    check(d, QStringLiteral("脚本自启动"))->setChecked(true);
+    check(d, QStringLiteral("开启网络优化"))->setChecked(true);
+    ModalAnswer answer;
+    button(d, QStringLiteral("确定"))->click();
+    QCOMPARE(answer.titles(), QStringList{QStringLiteral("错误")});
+    QVERIFY(d.isVisible());
+
+    button(d, QStringLiteral("取消"))->click();
+    QCOMPARE(d.result(), int(QDialog::Rejected));
+    const KelvaronSettings *s = KelvaronSettings::instance();
+    QCOMPARE(s->logMaxRow, 500);
+    QVERIFY(!s->isConfigAutoStart);
+    QVERIFY(!s->isConfigIRQBinding);
 }
 
 QTEST_MAIN(TestKelvaronConfigDialog)

@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTextEdit>
 #include <QTcpSocket>
 #include <QtTest>
 
@@ -215,6 +217,39 @@ void printLogIfFailed(const Common::LogCapture &log)
 QStringList tempLeftovers()
 {
     return QDir(Platform::tempDirectory()).entryList({QStringLiteral("kelvaron_*")}, QDir::Files | QDir::Hidden);
+}
+
+EmptyNeighbourListing::EmptyNeighbourListing() : oldPath(qgetenv("PATH"))
+{
+    const QString realIp = QStandardPaths::findExecutable(QStringLiteral("ip"));
+    dir = QDir::current().absoluteFilePath(QStringLiteral("fake-ip-bin"));
+    if (realIp.isEmpty() || !QDir().mkpath(dir))
+        return;
+    QFile wrapper(dir + QStringLiteral("/ip"));
+    if (!wrapper.open(QIODevice::WriteOnly))
+        return;
+    wrapper.write(QStringLiteral("#!/bin/bash\n"
+                                 "if [ \"${1:-}\" = neigh ] && [ \"${2:-}\" = show ]; then exit 0; fi\n"
+                                 "exec %1 \"$@\"\n")
+                      .arg(realIp)
+                      .toUtf8());
+    wrapper.close();
+    wrapper.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("PATH", dir.toUtf8() + ':' + oldPath);
+    active = true;
+}
+
+EmptyNeighbourListing::~EmptyNeighbourListing()
+{
+    qputenv("PATH", oldPath);
+    if (!dir.isEmpty())
+        QDir(dir).removeRecursively();
+}
+
+QString dialogOutput(KelvaronDUTConfig *config)
+{
+    auto *pane = config && config->dialog() ? config->dialog()->findChild<QTextEdit *>() : nullptr;
+    return pane ? pane->toPlainText() : QString();
 }
 
 ProgressRecorder::ProgressRecorder()

@@ -76,6 +76,27 @@ void printLogIfFailed(const Common::LogCapture &log);
 // The kelvaron_* files in the temporary folder.
 QStringList tempLeftovers();
 
+// While it lives, "ip neigh show" run by this process and its children lists
+// nothing (every other ip command runs as usual), so the workflow's host ARP
+// check finds none of the entries it has just pinned.
+class EmptyNeighbourListing
+{
+public:
+    EmptyNeighbourListing();
+    ~EmptyNeighbourListing();
+    EmptyNeighbourListing(const EmptyNeighbourListing &) = delete;
+    EmptyNeighbourListing &operator=(const EmptyNeighbourListing &) = delete;
+    bool isActive() const { return active; }
+
+private:
+    QByteArray oldPath;
+    QString dir;
+    bool active = false;
+};
+
+// The plain text of the progress dialog's output pane.
+QString dialogOutput(KelvaronDUTConfig *config);
+
 struct Step {
     QString text;
     int value = -1;

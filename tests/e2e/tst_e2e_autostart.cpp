@@ -47,6 +47,8 @@ private slots:
     void autostartSurvivesReboot();
     void autostartWithoutSystemctl();
     void cancelDuringAutostartChmod();
+    void cancelDuringHostArpInstallsNothing();
+    void hostArpWarningStaysToTheEnd();
 
 private:
     void configureWithAutostart(ProgressRecorder &progress, ModalAnswer &answer);
@@ -209,13 +211,72 @@ void TestE2eAutostart::cancelDuringAutostartChmod()
     ModalAnswer answer({QMessageBox::Yes});
     QTest::mouseClick(buttonWithText(&tab, QStringLiteral("配置")), Qt::LeftButton);
 
-    // The next check ends the run silently.
-    QVERIFY2(answer.titles() == QStringList({QStringLiteral("确认配置")}), qPrintable(boxesShown(answer)));
+    // The next check ends the run, and says what is on the board now.
+    QVERIFY2(answer.titles() == QStringList({QStringLiteral("确认配置"), QStringLiteral("已取消")}),
+             qPrintable(boxesShown(answer)));
+    QCOMPARE(answer.shown().last().icon, QMessageBox::Warning);
+    QVERIFY(answer.texts().last().startsWith(QStringLiteral("已取消：开机自启动未设置完成\n\n已完成：\n• 网络配置\n"
+                                                            "• 写入 /etc/rc.local\n• 设置 /etc/rc.local 的执行权限")));
     QCOMPARE(progress.errorTexts(), QStringList());
     QCOMPARE(progress.values().mid(ConfigureValues.size()), QList<int>({0, 10, 20, 30, 40, 50, 55, 60}));
     QVERIFY(QFileInfo(QStringLiteral("/etc/rc.local")).isExecutable());
     QVERIFY(!QFileInfo::exists(QStringLiteral("/etc/systemd/system/rc-local.service")));
     QVERIFY(!QFileInfo::exists(QStringLiteral("/etc/rc.d/rc.local")));
+}
+
+// A cancel pressed while the host ARP step runs (a pkexec prompt can keep it
+// for half a minute) is seen once that step ends: nothing is installed for
+// boot, and the user is told what the board and the PC now hold.
+void TestE2eAutostart::cancelDuringHostArpInstallsNothing()
+{
+    KelvaronWidget tab;
+    tab.setSwitchConfig(m_bench);
+    tab.show();
+    ProgressRecorder progress;
+    progress.cancelAfter(QStringLiteral("[信息] 正在配置主机PC的ARP表..."));
+    ModalAnswer answer({QMessageBox::Yes});
+    QTest::mouseClick(buttonWithText(&tab, QStringLiteral("配置")), Qt::LeftButton);
+
+    QVERIFY2(answer.titles() == QStringList({QStringLiteral("确认配置"), QStringLiteral("已取消")}),
+             qPrintable(boxesShown(answer)));
+    QCOMPARE(answer.texts().last(),
+             QStringLiteral("已取消：网络配置脚本已执行完成\n\n已完成：\n• 上传网络配置文件和脚本\n• 执行网络配置脚本\n"
+                            "• 配置主机PC的ARP表\n\n未执行：\n• 设置开机自启动"));
+    QCOMPARE(progress.errorTexts(), QStringList());
+    QCOMPARE(progress.values(), QList<int>({0, 5, 10, 15, 20, 25, 35, 45, 50, 60, 65, 70, 75, 90, 90, 92, 98}));
+    QVERIFY(!progress.texts().contains(QStringLiteral("[自启动] 正在连接到交换机 192.168.1.120...")));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/etc/rc.local")));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/etc/rc.d/rc.local")));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/etc/systemd/system/rc-local.service")));
+}
+
+// The host ARP warning of the configure run must still be in view when the
+// autostart run after it ends, and its final box must mention it.
+void TestE2eAutostart::hostArpWarningStaysToTheEnd()
+{
+    EmptyNeighbourListing emptyTable;
+    QVERIFY(emptyTable.isActive());
+    const QString warning = QStringLiteral("[警告] ARP验证失败，但配置可能已成功");
+    KelvaronWidget tab;
+    tab.setSwitchConfig(m_bench);
+    tab.show();
+    ProgressRecorder progress;
+    QString outputAtEnd;
+    progress.onStep = [&outputAtEnd](const Step &step, KelvaronDUTConfig *config) {
+        if (step.text == QStringLiteral("[自启动] 网络配置脚本已设置为开机自启动"))
+            outputAtEnd = dialogOutput(config);
+    };
+    ModalAnswer answer({QMessageBox::Yes});
+    QTest::mouseClick(buttonWithText(&tab, QStringLiteral("配置")), Qt::LeftButton);
+
+    QVERIFY2(answer.titles() == QStringList({QStringLiteral("确认配置"), QStringLiteral("设置完成")}),
+             qPrintable(boxesShown(answer)));
+    QVERIFY(progress.texts().contains(warning));
+    QVERIFY2(outputAtEnd.contains(warning), qPrintable(outputAtEnd));
+    QVERIFY2(answer.texts().last().contains(QStringLiteral("ARP验证失败")), qPrintable(answer.texts().last()));
+    QVERIFY(answer.texts().last().startsWith(
+        QStringLiteral("交换机网络配置脚本已设置为开机自启动。\n系统重启后将自动加载网络配置。")));
+    checkRcLocal();
 }
 
 QTEST_MAIN(TestE2eAutostart)

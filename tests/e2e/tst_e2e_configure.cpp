@@ -59,6 +59,7 @@ private slots:
     void cancelDuringUpload();
     void cancelBeforeScriptRuns();
     void unsafeValuesAreRefused();
+    void hostArpWarningInTheFinalBox();
 
 private:
     void configure(KelvaronWidget &tab);
@@ -323,6 +324,25 @@ void TestE2eConfigure::unsafeValuesAreRefused()
     QCOMPARE(sshConnectionCount(), connections);
     QCOMPARE(QDir(QStringLiteral("/usr/local/bin/zentak")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList());
+}
+
+// Without autostart the run ends with the "提示" box: when the host ARP
+// entries could not be verified, that box says so too.
+void TestE2eConfigure::hostArpWarningInTheFinalBox()
+{
+    EmptyNeighbourListing emptyTable;
+    QVERIFY(emptyTable.isActive());
+    KelvaronWidget tab;
+    tab.setSwitchConfig(m_bench);
+    ProgressRecorder progress;
+    ModalAnswer answer({QMessageBox::Yes});
+    configure(tab);
+
+    QVERIFY2(answer.titles() == QStringList({QStringLiteral("确认配置"), QStringLiteral("提示")}), qPrintable(boxesShown(answer)));
+    QCOMPARE(progress.values(), QList<int>({0, 5, 10, 15, 20, 25, 35, 45, 50, 60, 65, 70, 75, 90, 90, 92, 95, 100}));
+    QVERIFY(progress.texts().contains(QStringLiteral("[警告] ARP验证失败，但配置可能已成功")));
+    QVERIFY(answer.texts().last().startsWith(QStringLiteral("网络配置完成")));
+    QVERIFY2(answer.texts().last().contains(QStringLiteral("ARP验证失败")), qPrintable(answer.texts().last()));
 }
 
 QTEST_MAIN(TestE2eConfigure)

@@ -5,7 +5,9 @@
 #include "kelvaronwidget.h"
 #include "logcapture.h"
 #include "modalanswer.h"
+#include "switchconfigjson.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -26,6 +28,7 @@ private slots:
 
     void syncReadsTheConfiguredBench();
     void neverConfiguredBoardKeepsTheTab();
+    void syncKeepsTheAddressThatReachedTheBoard();
 
 private:
     void click(KelvaronWidget &tab, const QString &text);
@@ -107,6 +110,35 @@ void TestE2eSync::neverConfiguredBoardKeepsTheTab()
     QCOMPARE(answer.shown().last().icon, QMessageBox::Critical);
     QCOMPARE(answer.texts().last(), QStringLiteral("无法从交换机同步网络配置文件。"));
     QCOMPARE(tab.switchConfig(), m_bench);
+}
+
+// After a management-IP change the board's copy still names its old
+// address; a sync must not put that back into the tab, or the next configure
+// would go to a board that is no longer there.
+void TestE2eSync::syncKeepsTheAddressThatReachedTheBoard()
+{
+    SwitchConfig stale = m_bench;
+    stale.ip = QStringLiteral("192.168.1.77");
+    QFile copy(QStringLiteral("/usr/local/bin/zentak/network_setup.json"));
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    QVERIFY(copy.write(SwitchConfigJson::toText(stale)) > 0);
+    copy.close();
+
+    KelvaronWidget tab;
+    auto *ipEdit = tab.findChild<QLineEdit *>(QStringLiteral("ipEdit"));
+    QVERIFY(ipEdit);
+    ipEdit->clear();
+    QTest::keyClicks(ipEdit, BoardShell::boardIp());
+    ModalAnswer answer({QMessageBox::Yes});
+    click(tab, QStringLiteral("同步"));
+
+    QVERIFY2(answer.titles() == QStringList({QStringLiteral("确认同步"), QStringLiteral("信息")}), qPrintable(boxesShown(answer)));
+    QCOMPARE(tab.switchConfig().ip, BoardShell::boardIp());
+    QCOMPARE(ipEdit->text(), BoardShell::boardIp());
+    // Everything else is the board's copy.
+    SwitchConfig expected = stale;
+    expected.ip = BoardShell::boardIp();
+    QCOMPARE(tab.switchConfig(), expected);
 }
 
 QTEST_MAIN(TestE2eSync)

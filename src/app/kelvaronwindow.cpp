@@ -1,5 +1,6 @@
 #include "kelvaronwindow.h"
 
+#include "discoveredboardlist.h"
 #include "filedialogs.h"
 #include "kelvaronconfigdialog.h"
 #include "kelvaronwidget.h"
@@ -47,6 +48,7 @@ KelvaronWindow::KelvaronWindow(QWidget *parent)
     // Room for the diagram and, below it, the DUT consoles.
     resize(1200, 860);
 
+    discoveredBoards = new DiscoveredBoardList(this);
     createActions();
     createToolBar();
     createTabWidget();
@@ -95,6 +97,8 @@ void KelvaronWindow::createActions()
     discoveryAction->setCheckable(true);
     discoveryAction->setChecked(false);
     connect(discoveryAction, &QAction::triggered, this, &KelvaronWindow::setDiscoveryEnabled);
+    settingsMenu->addAction(QIcon(QStringLiteral(":/resource/search.png")), tr("已发现的交换机"), this,
+                            &KelvaronWindow::onShowDiscoveredBoards);
     settingsMenu->addAction(QIcon(QStringLiteral(":/resource/clear.png")), tr("清空命令"), this,
                             &KelvaronWindow::onClearCommands);
     settingsMenu->addSeparator();
@@ -336,10 +340,6 @@ void KelvaronWindow::onConfigSettings()
     dialog.exec();
 }
 
-void KelvaronWindow::onIPConfigSettings()
-{
-}
-
 void KelvaronWindow::onLogSettings()
 {
 }
@@ -371,10 +371,6 @@ void KelvaronWindow::onSSHLogin()
     openAdminConsole();
 }
 
-void KelvaronWindow::openAdminConsole()
-{
-}
-
 void KelvaronWindow::onAbout()
 {
     QMessageBox::about(this, tr("关于"), tr("网络交换机测试工具\n\n版本: %1").arg(QString::fromLatin1(kVersion)));
@@ -393,24 +389,6 @@ void KelvaronWindow::setDiscoveryEnabled(bool enabled)
     stopIPBroadcastReceiver();
     if (enabled)
         startIPBroadcastReceiver();
-}
-
-void KelvaronWindow::startIPBroadcastReceiver()
-{
-}
-
-void KelvaronWindow::stopIPBroadcastReceiver()
-{
-}
-
-void KelvaronWindow::onBoardIPReceived(const QString &ipAddress, const QString &sourceAddress)
-{
-    if (ipAddress.isEmpty())
-        return;
-    QTimer::singleShot(0, this, [this, ipAddress]() {
-        statusBar->showMessage(tr("发现交换机IP: %1").arg(ipAddress), kLongMessageMs);
-    });
-    klog::info("Discovered switch IP: {} from source: {}", klog::text(ipAddress), klog::text(sourceAddress));
 }
 
 void KelvaronWindow::onReceiverError(const QString &errorMessage)

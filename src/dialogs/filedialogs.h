@@ -12,7 +12,7 @@ class QWidget;
 namespace FileDialogs {
 
 struct Request {
-    enum Kind { Open, Save };
+    enum Kind { Open, Save, Directory };
     Kind kind;
     QString caption;
     QString path;   // start folder or suggested file
@@ -30,5 +30,7 @@ QString getOpenFileName(QWidget *parent, const QString &caption, const QString &
                         const QString &filter);
 QString getSaveFileName(QWidget *parent, const QString &caption, const QString &path,
                         const QString &filter);
+// Folders only; the request's filter is empty.
+QString getExistingDirectory(QWidget *parent, const QString &caption, const QString &dir);
 
 } // namespace FileDialogs

@@ -185,6 +185,8 @@ bool KelvaronIPConfigDialog::applyNewAddress(const QString &newAddress)
         return false;
     }
     const bool applied = waitForMarker();
+    if (applied)
+        waitForScriptEnd();
     ssh->disconnectFromHost();
     if (applied) {
         settings->ip = newAddress;
@@ -223,4 +225,23 @@ bool KelvaronIPConfigDialog::waitForMarker()
         loop.exec();
     disconnect(output);
     return watch.seen();
+}
+
+void KelvaronIPConfigDialog::waitForScriptEnd()
+{
+    // Closing the session ends the command on the board (its whole process
+    // group), and the script still has its pause and its reboot to run.
+    QEventLoop loop;
+    const QMetaObject::Connection finished =
+        connect(ssh, &SSHHelper::sigExecuteCommandFinished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &loop, [this, &loop]() {
+        if (!ssh->isConnected() || !ssh->isCommandRunning())
+            loop.quit();
+    });
+    poll.start(100);
+    QTimer::singleShot(ScriptEndWaitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    disconnect(finished);
+    klog::info("Management IP change: apply script {}", ssh->isCommandRunning() ? "still running" : "ended");
 }

@@ -22,6 +22,8 @@ public:
     static constexpr int TestTimeoutMs = 3000;
     static constexpr int ApplyConnectTimeoutMs = 5000;
     static constexpr int MarkerWaitMs = 3000;
+    // After the marker: the script's pause and its reboot.
+    static constexpr int ScriptEndWaitMs = 10000;
 
     explicit KelvaronIPConfigDialog(QWidget *parent = nullptr);
     ~KelvaronIPConfigDialog() override;
@@ -43,6 +45,9 @@ private:
     bool applyNewAddress(const QString &newAddress);
     // True when the marker arrived within MarkerWaitMs.
     bool waitForMarker();
+    // Keeps the session until the script has ended or the board has dropped
+    // it (its reboot), at most ScriptEndWaitMs.
+    void waitForScriptEnd();
     void setButtonsEnabled(bool enabled);
 
     QLineEdit *currentIpEdit = nullptr;

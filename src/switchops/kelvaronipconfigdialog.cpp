@@ -107,6 +107,13 @@ bool KelvaronIPConfigDialog::connectSession(const QString &address, int timeoutM
                               settings->sshPassword, QString(), timeoutMs);
 }
 
+void KelvaronIPConfigDialog::reject()
+{
+    if (applying)
+        return;
+    QDialog::reject();
+}
+
 void KelvaronIPConfigDialog::setButtonsEnabled(bool enabled)
 {
     applyButton->setEnabled(enabled);
@@ -154,6 +161,7 @@ void KelvaronIPConfigDialog::onApplyNetworkConfigClicked()
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     overrideCursorSet = true;
+    applying = true;
     setButtonsEnabled(false);
     auto restoreCursor = [this]() {
         if (overrideCursorSet) {
@@ -173,6 +181,7 @@ void KelvaronIPConfigDialog::onApplyNetworkConfigClicked()
             currentIpEdit->setText(next);
         }
     }
+    applying = false;
     setButtonsEnabled(true);
 }
 
@@ -190,11 +199,17 @@ bool KelvaronIPConfigDialog::applyNewAddress(const QString &newAddress)
     ssh->disconnectFromHost();
     if (applied) {
         settings->ip = newAddress;
-        if (!settings->saveSettings())
-            klog::error("Management IP change: the new switch IP {} could not be saved", klog::text(newAddress));
+        const bool saved = settings->saveSettings();
         klog::info("Management IP changed to {}", klog::text(newAddress));
         MessageBoxes::information(
             this, tr("配置成功"), tr("交换机IP配置已成功应用，建议重启交换机后进行测试。\n新IP地址: %1").arg(newAddress));
+        // The board has its new address either way; say that the next start
+        // will not know it.
+        if (!saved) {
+            klog::error("Management IP change: the new switch IP {} could not be saved", klog::text(newAddress));
+            MessageBoxes::warning(this, tr("保存失败"),
+                                  tr("新IP地址 %1 已应用，但无法写入设置文件，下次启动时请重新填写。").arg(newAddress));
+        }
         return true;
     }
     klog::error("Management IP change: no success marker within {} ms", MarkerWaitMs);

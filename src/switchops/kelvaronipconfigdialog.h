@@ -35,6 +35,8 @@ signals:
     void sigSwitchIPChanged(const QString &rawIP, const QString &newIP);
 
 public slots:
+    // Refused while an apply runs: the dialog stays until its end is shown.
+    void reject() override;
     void onApplyNetworkConfigClicked();
     void onTestConnectionClicked();
 
@@ -58,4 +60,5 @@ private:
     SSHHelper *ssh = nullptr;
     KelvaronSettings *settings = nullptr;
     bool overrideCursorSet = false;
+    bool applying = false;
 };

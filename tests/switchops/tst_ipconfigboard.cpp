@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,6 +67,7 @@ private slots:
     void applyThroughTheWindow();
     void failureLeavesSettings_data();
     void failureLeavesSettings();
+    void unsavedSettingsAreShown();
 
 private:
     QByteArray iniBefore;
@@ -204,6 +206,25 @@ void TestIpConfigBoard::failureLeavesSettings()
     QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(rebootCount(), reboots);
     onBoard(QStringLiteral("rm -rf /etc/netplan /tmp/apply_network.sh; echo ok"));
+}
+
+void TestIpConfigBoard::unsavedSettingsAreShown()
+{
+    KelvaronSettings *settings = KelvaronSettings::instance();
+    const QString iniPath = settings->iniPath;
+    // A folder where the settings file should go: the board changes, the file cannot.
+    settings->iniPath = QStringLiteral("config/kelvaron/blocked.ini");
+    QVERIFY(QDir().mkpath(settings->iniPath));
+    KelvaronIPConfigDialog dialog;
+    QSignalSpy changed(&dialog, &KelvaronIPConfigDialog::sigSwitchIPChanged);
+    dialog.newEdit()->setText(kNewIp);
+    ModalAnswer answer({QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Ok});
+    button(&dialog, "应用配置")->click();
+    settings->iniPath = iniPath;
+    QCOMPARE(boxTitles(answer), (QStringList{"确认应用配置", "配置成功", "保存失败"}));
+    QCOMPARE(answer.shown().last().icon, QMessageBox::Warning);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(settings->ip, kNewIp);
 }
 
 QTEST_MAIN(TestIpConfigBoard)

@@ -12,6 +12,8 @@ packages=(
     fonts-noto-cjk policykit-1
     # tests: the sandboxed test board and headless screenshots
     openssh-server openssh-client sshpass nftables iproute2 procps util-linux
+    # tests: the management-IP netplan file is checked by the real netplan parser
+    netplan.io
     xvfb xauth x11-apps x11-utils imagemagick librsvg2-bin
 )
 

@@ -1,6 +1,7 @@
 #include "kelvaronwindow.h"
 
 #include "debuglogdialog.h"
+#include "discoveredboardlist.h"
 #include "filedialogs.h"
 #include "kelvaronconfigdialog.h"
 #include "kelvaronwidget.h"
@@ -49,6 +50,7 @@ KelvaronWindow::KelvaronWindow(QWidget *parent)
     // Room for the diagram and, below it, the DUT consoles.
     resize(1200, 860);
 
+    discoveredBoards = new DiscoveredBoardList(this);
     createActions();
     createToolBar();
     createTabWidget();
@@ -97,6 +99,8 @@ void KelvaronWindow::createActions()
     discoveryAction->setCheckable(true);
     discoveryAction->setChecked(false);
     connect(discoveryAction, &QAction::triggered, this, &KelvaronWindow::setDiscoveryEnabled);
+    settingsMenu->addAction(QIcon(QStringLiteral(":/resource/search.png")), tr("已发现的交换机"), this,
+                            &KelvaronWindow::onShowDiscoveredBoards);
     settingsMenu->addAction(QIcon(QStringLiteral(":/resource/clear.png")), tr("清空命令"), this,
                             &KelvaronWindow::onClearCommands);
     settingsMenu->addSeparator();
@@ -345,10 +349,6 @@ void KelvaronWindow::onConfigSettings()
     dialog.exec();
 }
 
-void KelvaronWindow::onIPConfigSettings()
-{
-}
-
 void KelvaronWindow::onLogSettings()
 {
     DebugLogDialog dialog(QStringLiteral("KelvaronSuite"), QStringLiteral("v1.6.3"), this);
@@ -382,10 +382,6 @@ void KelvaronWindow::onSSHLogin()
     openAdminConsole();
 }
 
-void KelvaronWindow::openAdminConsole()
-{
-}
-
 void KelvaronWindow::onAbout()
 {
     QMessageBox::about(this, tr("关于"), tr("网络交换机测试工具\n\n版本: %1").arg(QString::fromLatin1(kVersion)));
@@ -404,24 +400,6 @@ void KelvaronWindow::setDiscoveryEnabled(bool enabled)
     stopIPBroadcastReceiver();
     if (enabled)
         startIPBroadcastReceiver();
-}
-
-void KelvaronWindow::startIPBroadcastReceiver()
-{
-}
-
-void KelvaronWindow::stopIPBroadcastReceiver()
-{
-}
-
-void KelvaronWindow::onBoardIPReceived(const QString &ipAddress, const QString &sourceAddress)
-{
-    if (ipAddress.isEmpty())
-        return;
-    QTimer::singleShot(0, this, [this, ipAddress]() {
-        statusBar->showMessage(tr("发现交换机IP: %1").arg(ipAddress), kLongMessageMs);
-    });
-    klog::info("Discovered switch IP: {} from source: {}", klog::text(ipAddress), klog::text(sourceAddress));
 }
 
 void KelvaronWindow::onReceiverError(const QString &errorMessage)

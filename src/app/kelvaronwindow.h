@@ -6,6 +6,8 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <QPointer>
+
 #include <memory>
 
 class QAction;
@@ -15,7 +17,9 @@ class QStatusBar;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
+class DiscoveredBoardList;
 class KelvaronCommandManager;
+class KelvaronDiscoveredBoardsDialog;
 class KelvaronWidget;
 class UDPBroadcastReceiver;
 class WorkspaceStore;
@@ -63,6 +67,15 @@ public slots:
     void onReceiverError(const QString &errorMessage);
     void stopIPBroadcastReceiver();
     void setDiscoveryEnabled(bool enabled);
+    // The boards discovery has heard, in a modeless list.
+    void onShowDiscoveredBoards();
+    // Puts a discovered address into the current tab's switch IP; refused
+    // (with a box) when it is not plain IPv4 or the tab runs a workflow.
+    bool useDiscoveredAddress(const QString &address);
+
+public:
+    DiscoveredBoardList *discoveredBoardList() const { return discoveredBoards; }
+    UDPBroadcastReceiver *discoveryReceiver() const { return receiver; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -102,6 +115,8 @@ private:
     QTabWidget *tabWidget = nullptr;
     QStatusBar *statusBar = nullptr;
     UDPBroadcastReceiver *receiver = nullptr;
+    DiscoveredBoardList *discoveredBoards = nullptr;
+    QPointer<KelvaronDiscoveredBoardsDialog> boardsDialog;
     QString workspacePath;
     QString helpDocumentPath;
 };

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QInputDialog>
 #include <QLabel>
@@ -204,7 +205,8 @@ void TestKelvaronWindow::frameHasToolBarMenusAndStatus()
     QVERIFY(settingsButton && helpButton);
     QCOMPARE(settingsButton->popupMode(), QToolButton::InstantPopup);
     QCOMPARE(menuTexts(settingsButton->menu()),
-             (QStringList{"系统设置", "交换机IP设置", "日志设置", "|", "开启设备发现", "清空命令", "|", "管理员"}));
+             (QStringList{"系统设置", "交换机IP设置", "日志设置", "|", "开启设备发现", "已发现的交换机", "清空命令", "|",
+                          "管理员"}));
     QCOMPARE(menuTexts(helpButton->menu()), (QStringList{"关于", "帮助文档"}));
     for (QAction *a : settingsButton->menu()->actions() + helpButton->menu()->actions())
         QVERIFY2(a->isSeparator() || !a->icon().isNull(), qPrintable(a->text()));
@@ -391,11 +393,12 @@ void TestKelvaronWindow::adminPassword_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("cancel");
     QTest::addColumn<bool>("refused");
+    QTest::addColumn<bool>("opens");
     const QString expected = Common::Utils::generateDailyComPassword();
-    QTest::newRow("cancelled") << expected << true << false;
-    QTest::newRow("empty") << QString() << false << false;
-    QTest::newRow("wrong") << expected + QStringLiteral("x") << false << true;
-    QTest::newRow("right") << expected << false << false;
+    QTest::newRow("cancelled") << expected << true << false << false;
+    QTest::newRow("empty") << QString() << false << false << false;
+    QTest::newRow("wrong") << expected + QStringLiteral("x") << false << true << false;
+    QTest::newRow("right") << expected << false << false << true;
 }
 
 void TestKelvaronWindow::adminPassword()
@@ -403,10 +406,25 @@ void TestKelvaronWindow::adminPassword()
     QFETCH(QString, typed);
     QFETCH(bool, cancel);
     QFETCH(bool, refused);
+    QFETCH(bool, opens);
     InputAnswer input;
     input.arm(typed, cancel);
     ModalAnswer answer;
+    // The console is modal: close it as soon as it shows, and remember that it did.
+    QString consoleTitle;
+    QTimer closer;
+    closer.setInterval(10);
+    connect(&closer, &QTimer::timeout, [&consoleTitle]() {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->inherits("KelvaronAdminDialog")) {
+            consoleTitle = modal->windowTitle();
+            static_cast<QDialog *>(modal)->reject();
+        }
+    });
+    closer.start();
     action(window, "管理员")->trigger();
+    closer.stop();
+    QCOMPARE(consoleTitle, opens ? QStringLiteral("交换机管理") : QString());
 
     QVERIFY(input.seen);
     QCOMPARE(input.title, QStringLiteral("管理员验证"));

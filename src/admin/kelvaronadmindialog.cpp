@@ -2,6 +2,7 @@
 
 #include "adminprofile.h"
 #include "atomicwrite.h"
+#include "boardconnect.h"
 #include "filedialogs.h"
 #include "kelvaronsettings.h"
 #include "klog.h"
@@ -234,7 +235,7 @@ void KelvaronAdminDialog::appendStream(const QString &text)
 
 bool KelvaronAdminDialog::connectSession(const QString &secret)
 {
-    return ssh->connectToHost(host, port, user, secret, QString(), kConnectTimeoutMs);
+    return connectToBoard(*ssh, this, host, port, user, secret, kConnectTimeoutMs);
 }
 
 void KelvaronAdminDialog::onConnectClicked()

@@ -28,6 +28,10 @@ constexpr int kLongMessageMs = 5000;
 
 void KelvaronWindow::onIPConfigSettings()
 {
+    // Moving the board's address reboots it: never in the middle of a
+    // configure or sync that is talking to it.
+    if (refuseWhileBusy("Management IP dialog"))
+        return;
     KelvaronIPConfigDialog dialog(this);
     connect(&dialog, &KelvaronIPConfigDialog::sigSwitchIPChanged, this,
             [this](const QString &rawIP, const QString &newIP) {

@@ -1,6 +1,7 @@
 #include "kelvaronipconfigdialog.h"
 
 #include "applymarkerwatch.h"
+#include "boardconnect.h"
 #include "kelvaronsettings.h"
 #include "klog.h"
 #include "messageboxes.h"
@@ -103,8 +104,8 @@ void KelvaronIPConfigDialog::buildLayout()
 
 bool KelvaronIPConfigDialog::connectSession(const QString &address, int timeoutMs)
 {
-    return ssh->connectToHost(address, static_cast<int>(settings->sshPort), settings->sshUser,
-                              settings->sshPassword, QString(), timeoutMs);
+    return connectToBoard(*ssh, this, address, static_cast<int>(settings->sshPort), settings->sshUser,
+                          settings->sshPassword, timeoutMs);
 }
 
 void KelvaronIPConfigDialog::reject()

@@ -1,6 +1,7 @@
 #include "busybench.h"
 #include "filedialogs.h"
 #include "kelvaronconfigdialog.h"
+#include "kelvaronipconfigdialog.h"
 #include "kelvaronsettings.h"
 #include "kelvaronwidget.h"
 #include "kelvaronwindow.h"
@@ -574,10 +575,15 @@ void TestKelvaronWindow::oneWorkflowAcrossTabsAndNoSettings()
     int settingsDialogs = 0;
     QTimer dialogWatch;
     dialogWatch.setInterval(10);
-    connect(&dialogWatch, &QTimer::timeout, [&settingsDialogs]() {
-        if (auto *dialog = qobject_cast<KelvaronConfigDialog *>(QApplication::activeModalWidget())) {
+    int ipDialogs = 0;
+    connect(&dialogWatch, &QTimer::timeout, [&settingsDialogs, &ipDialogs]() {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *dialog = qobject_cast<KelvaronConfigDialog *>(modal)) {
             ++settingsDialogs;
             dialog->reject();
+        } else if (auto *ipDialog = qobject_cast<KelvaronIPConfigDialog *>(modal)) {
+            ++ipDialogs;
+            ipDialog->reject();
         }
     });
     dialogWatch.start();
@@ -596,6 +602,9 @@ void TestKelvaronWindow::oneWorkflowAcrossTabsAndNoSettings()
         status(window)->clearMessage();
         action(window, "系统设置")->trigger();
         messages << status(window)->currentMessage();
+        status(window)->clearMessage();
+        action(window, "交换机IP设置")->trigger();
+        messages << status(window)->currentMessage();
     };
     ModalAnswer answer({QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes});
     tabs(window)->setCurrentWidget(first);
@@ -608,13 +617,16 @@ void TestKelvaronWindow::oneWorkflowAcrossTabsAndNoSettings()
     // Refused before the question: only A's confirmation was asked.
     QCOMPARE(answer.titles(), QStringList{QStringLiteral("确认配置")});
     QCOMPARE(settingsDialogs, 0);
-    QCOMPARE(messages, (QStringList{anyBusy, anyBusy, anyBusy}));
+    QCOMPARE(ipDialogs, 0);
+    QCOMPARE(messages, (QStringList{anyBusy, anyBusy, anyBusy, anyBusy}));
 
     // A's run is over: B and the settings work again.
     QVERIFY(clickIn(second, QStringLiteral("同步")));
     QCOMPARE(second->syncRuns, 1);
     action(window, "系统设置")->trigger();
     QCOMPARE(settingsDialogs, 1);
+    action(window, "交换机IP设置")->trigger();
+    QCOMPARE(ipDialogs, 1);
 }
 
 QTEST_MAIN(TestKelvaronWindow)

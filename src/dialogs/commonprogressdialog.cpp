@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -122,4 +123,13 @@ void CommonProgressDialog::applyValue(int value)
 {
     progressBar->setRange(0, 100);
     progressBar->setValue(qMin(value, 100));
+}
+
+void CommonProgressDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

@@ -36,6 +36,11 @@ public slots:
     void clearOutput();
     void setProgressValue(int value);
 
+protected:
+    // Escape would hide the dialog while the workflow goes on, as if it had
+    // been cancelled; only the two buttons act.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void applyValue(int value);
 

@@ -45,8 +45,8 @@ private slots:
     void closeDialogAfterDelay();
     void cancelOnlyEmits();
     void closeButtonEmitsAndCloses();
-    void returnPressesNoButton_data();
-    void returnPressesNoButton();
+    void keysStopNothing_data();
+    void keysStopNothing();
 };
 
 void TestCommonProgressDialog::layoutShowsTitleAndEmptyBar()
@@ -184,7 +184,7 @@ void TestCommonProgressDialog::closeButtonEmitsAndCloses()
     QVERIFY(!d.isVisible());
 }
 
-void TestCommonProgressDialog::returnPressesNoButton_data()
+void TestCommonProgressDialog::keysStopNothing_data()
 {
     QTest::addColumn<QString>("focus");
     QTest::addColumn<int>("key");
@@ -193,11 +193,14 @@ void TestCommonProgressDialog::returnPressesNoButton_data()
     QTest::newRow("Cancel focused, Return") << QStringLiteral("取消") << int(Qt::Key_Return);
     QTest::newRow("Cancel focused, Enter") << QStringLiteral("取消") << int(Qt::Key_Enter);
     QTest::newRow("Close focused, Return") << QStringLiteral("关闭") << int(Qt::Key_Return);
+    QTest::newRow("no focus, Escape") << QString() << int(Qt::Key_Escape);
+    QTest::newRow("Cancel focused, Escape") << QStringLiteral("取消") << int(Qt::Key_Escape);
 }
 
 // Return typed into the dialog (by a user who meant a box that has just gone)
-// must neither cancel the workflow nor close its dialog.
-void TestCommonProgressDialog::returnPressesNoButton()
+// must neither cancel the workflow nor close its dialog; Escape must not hide
+// it while the workflow goes on.
+void TestCommonProgressDialog::keysStopNothing()
 {
     QFETCH(QString, focus);
     QFETCH(int, key);

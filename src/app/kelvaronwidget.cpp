@@ -8,6 +8,7 @@
 #include "kelvaronsettings.h"
 #include "klog.h"
 #include "messageboxes.h"
+#include "scriptinputcheck.h"
 #include "workflowlock.h"
 
 #include <QDir>
@@ -373,16 +374,33 @@ bool KelvaronWidget::refuseWhileAnotherRuns()
     return true;
 }
 
+bool KelvaronWidget::switchIpUsable()
+{
+    if (config.ip.isEmpty()) {
+        MessageBoxes::warning(this, tr("警告"), tr("请先输入交换机IP地址"));
+        return false;
+    }
+    // The resolver would quietly reach another board (192.168.010.1 is
+    // 192.168.8.1 to it).
+    if (isMisreadNumericAddress(config.ip)) {
+        klog::warning("Switch IP {} refused: the resolver would read it as another address",
+                      klog::text(config.ip));
+        MessageBoxes::warning(this, tr("警告"),
+                              tr("交换机IP地址 %1 无效：请输入不带前导零的四段十进制IPv4地址或主机名。")
+                                  .arg(config.ip));
+        return false;
+    }
+    return true;
+}
+
 void KelvaronWidget::onConfigButtonClicked()
 {
     // The running workflow's event processing can deliver this slot again;
     // a second run nested inside the first would share the tab with it.
     if (workflowRunning || refuseWhileAnotherRuns())
         return;
-    if (config.ip.isEmpty()) {
-        MessageBoxes::warning(this, tr("警告"), tr("请先输入交换机IP地址"));
+    if (!switchIpUsable())
         return;
-    }
     if (!MessageBoxes::question(this, tr("确认配置"),
                                 tr("警告：此操作将清空网络交换机上的所有现有配置。\n\n确定要继续进行配置吗？")))
         return;
@@ -401,10 +419,8 @@ void KelvaronWidget::onSyncButtonClicked()
 {
     if (workflowRunning || refuseWhileAnotherRuns())
         return;
-    if (config.ip.isEmpty()) {
-        MessageBoxes::warning(this, tr("警告"), tr("请先输入交换机IP地址"));
+    if (!switchIpUsable())
         return;
-    }
     const QString text = tr("📥 同步网络交换机配置\n\n此操作将：\n• 从交换机 (%1) 下载最新配置信息\n"
                             "• 覆盖界面上的当前配置显示\n• 丢失界面上未保存的配置修改\n\n"
                             "建议在同步前保存当前配置。\n\n确定要继续同步吗？")

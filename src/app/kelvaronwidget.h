@@ -71,6 +71,9 @@ private:
     void onIpTextChanged(const QString &text);
     // True, with a status message, while any tab runs a workflow.
     bool refuseWhileAnotherRuns();
+    // False, with a warning box, for an empty switch IP or one the resolver
+    // would read as another address.
+    bool switchIpUsable();
 
     // The modal editing dialogs; they change config in place.
     void runIpDialog(int dutIndex, KelvaronDUTType dutType);

@@ -51,6 +51,13 @@ struct Finder {
 
 } // namespace
 
+bool isMisreadNumericAddress(const QString &address)
+{
+    static const QRegularExpression numeric(QRegularExpression::anchoredPattern(QStringLiteral(
+        "(0[xX][0-9a-fA-F]*|[0-9]+)(\\.(0[xX][0-9a-fA-F]*|[0-9]+)){0,3}\\.?")));
+    return numeric.match(address).hasMatch() && !isValidIpv4(address);
+}
+
 bool isValidIpv4(const QString &address)
 {
     static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral(

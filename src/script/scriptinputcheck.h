@@ -14,6 +14,13 @@
 // as octal, so the board would use 192.168.8.1 while the tool shows 010.
 bool isValidIpv4(const QString &address);
 
+// True for a switch IP that the C resolver would take as a numeric address
+// other than the one shown: any all-numeric form (decimal, octal or hex parts,
+// one to four of them, as inet_aton reads them) that is not a plain dotted
+// quad. 192.168.010.1 would reach 192.168.8.1, 3232235777 192.168.1.1. A
+// host name (board.local) is not one of them.
+bool isMisreadNumericAddress(const QString &address);
+
 // One line per value that must not reach a script, naming where it sits
 // ("DUT3 veth: 192.168.1.2; reboot"); control characters are shown escaped so
 // that each finding stays on one line. Empty when the test bench is safe.

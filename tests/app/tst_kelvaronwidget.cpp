@@ -119,6 +119,8 @@ private slots:
     void configureAsksForConfirmation();
     void returnOnTheQuestionsStartsNothing_data();
     void returnOnTheQuestionsStartsNothing();
+    void misreadSwitchIpIsRefusedBeforeAsking_data();
+    void misreadSwitchIpIsRefusedBeforeAsking();
     void syncWithEmptyIpWarnsWithoutAsking();
     void syncAsksNamingTheSwitch();
     void switchIpChangeFollowsOnlyTheOldIp_data();
@@ -385,6 +387,29 @@ void TestKelvaronWidget::configureAsksForConfirmation()
     QCOMPARE(answer.shown().first().icon, QMessageBox::Question);
     QCOMPARE(answer.shown().first().defaultButton, QMessageBox::No);
     QCOMPARE(w.switchConfig(), before);
+}
+
+void TestKelvaronWidget::misreadSwitchIpIsRefusedBeforeAsking_data()
+{
+    QTest::addColumn<QString>("buttonText");
+    QTest::addColumn<QString>("ip");
+    QTest::newRow("configure, leading zero") << QStringLiteral("配置") << QStringLiteral("192.168.010.1");
+    QTest::newRow("sync, leading zero") << QStringLiteral("同步") << QStringLiteral("192.168.010.1");
+    QTest::newRow("configure, one number") << QStringLiteral("配置") << QStringLiteral("3232235777");
+}
+
+// The resolver would take these to another board: refused with a warning,
+// before the question.
+void TestKelvaronWidget::misreadSwitchIpIsRefusedBeforeAsking()
+{
+    QFETCH(QString, buttonText);
+    QFETCH(QString, ip);
+    KelvaronWidget w;
+    ipEdit(w)->setText(ip);
+    ModalAnswer answer({QMessageBox::No});
+    button(&w, buttonText)->click();
+    QCOMPARE(answer.titles(), QStringList{QStringLiteral("警告")});
+    QVERIFY(answer.texts().first().contains(ip));
 }
 
 // Return on the wipe question must be a No: nothing starts, no progress

@@ -52,6 +52,8 @@ private slots:
     void badMacsAreLeftOutNotRefused();
     void ipv4_data();
     void ipv4();
+    void misreadNumericAddress_data();
+    void misreadNumericAddress();
 };
 
 void TestScriptInputCheck::validBenchPasses()
@@ -237,6 +239,28 @@ void TestScriptInputCheck::ipv4()
     QFETCH(QString, address);
     QFETCH(bool, valid);
     QCOMPARE(isValidIpv4(address), valid);
+}
+
+void TestScriptInputCheck::misreadNumericAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("misread");
+    QTest::newRow("plain") << "192.168.1.120" << false;
+    QTest::newRow("host name") << "board.local" << false;
+    QTest::newRow("host name with digits") << "board-120" << false;
+    QTest::newRow("leading zero") << "192.168.010.1" << true;
+    QTest::newRow("one number") << "3232235777" << true;
+    QTest::newRow("three parts") << "192.168.1" << true;
+    QTest::newRow("hex part") << "0xc0.168.1.1" << true;
+    QTest::newRow("octet over 255") << "192.168.1.300" << true;
+    QTest::newRow("trailing dot") << "192.168.1.1." << true;
+}
+
+void TestScriptInputCheck::misreadNumericAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, misread);
+    QCOMPARE(isMisreadNumericAddress(address), misread);
 }
 
 QTEST_APPLESS_MAIN(TestScriptInputCheck)

@@ -61,6 +61,12 @@ public:
 
 signals:
     void sigReconnected();
+    // The session dropped and could not be brought back (reason is English,
+    // for the log). Emitted once, on the reader thread, after the end of a
+    // command that was running; from then on isConnected() is false. Call
+    // disconnectFromHost() (not from the reader thread) before connecting
+    // again.
+    void sigConnectionLost(const QString &reason);
     void sigExecuteCommandOutput(const QString &output);
     void sigExecuteCommandError(const QString &errMsg);
     void sigExecuteCommandFinished(int exitCode);

@@ -66,6 +66,7 @@ private slots:
     void keepaliveNoticesAFrozenBoard();
     void connectionLostWhenSshdGone();
     void otherHostKeyIsNotReconnected();
+    void unreachableBoardIsNoticedAndLetGo();
 
 private:
     bool connectBoard(SSHHelper &ssh);
@@ -362,6 +363,47 @@ void TestSshHelperLive::otherHostKeyIsNotReconnected()
 
     ssh.disconnectFromHost();
     QVERIFY(restartSshd(QStringLiteral("--fixture-host-key")));
+}
+
+// A link that swallows every packet (a pulled cable): nothing fails, only
+// the silence tells; the reconnection attempts then hang in the network, and
+// the owner can still let go of the helper at once.
+void TestSshHelperLive::unreachableBoardIsNoticedAndLetGo()
+{
+    SSHHelper ssh;
+    SignalCollector events(&ssh);
+    QVERIFY(connectBoard(ssh));
+    const QString pids = sessionPids(ssh);
+    QVERIFY(!pids.isEmpty());
+    QVERIFY(ssh.startCommand(QStringLiteral("sleep 3838"), 0));
+
+    QElapsedTimer clock;
+    clock.start();
+    // A bucket smaller than any packet: tbf drops them all, and TCP takes
+    // that for congestion, not for an error (in the sandbox's own namespace).
+    const auto cut = BoardShell::run(QStringLiteral("pc"),
+                                     QStringLiteral("tc qdisc replace dev eth0 root tbf rate 1kbit burst 10 latency 1ms"));
+    if (cut.exitCode != 0)
+        QSKIP(qPrintable(QStringLiteral("cannot cut the sandbox link with tc: ") + QString::fromUtf8(cut.err)));
+    QTRY_COMPARE_WITH_TIMEOUT(events.count(SignalCollector::Finished), 1, 30000);
+    const qint64 noticed = clock.elapsed();
+    QCOMPARE(events.events().last().a, int(SSHCLIENT_ERR_DISCONNECTED));
+    QVERIFY(!ssh.isConnected());
+
+    // A reconnection attempt is under way now, waiting for an answer that
+    // never comes; letting go does not wait for it.
+    QTRY_VERIFY_WITH_TIMEOUT(clock.elapsed() > noticed + 1500, 3000);
+    QElapsedTimer close;
+    close.start();
+    ssh.disconnectFromHost();
+    const qint64 closeMs = close.elapsed();
+    BoardShell::run(QStringLiteral("pc"), QStringLiteral("tc qdisc del dev eth0 root"));
+    BoardShell::run(QStringLiteral("board"), QStringLiteral("kill -KILL %1").arg(pids));
+    QVERIFY2(noticed <= 22000, qPrintable(QString::number(noticed)));
+    QVERIFY2(closeMs < 1000, qPrintable(QString::number(closeMs)));
+    QCOMPARE(events.count(SignalCollector::Reconnected), 0);
+    QCOMPARE(events.count(SignalCollector::ConnectionLost), 0);
+    QVERIFY(connectBoard(ssh));
 }
 
 QTEST_GUILESS_MAIN(TestSshHelperLive)

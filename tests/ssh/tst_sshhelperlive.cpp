@@ -185,7 +185,9 @@ void TestSshHelperLive::linesArriveWhenPrinted()
     QVERIFY2(at.size() == 3, qPrintable(events.text(kind)));
     for (int i = 1; i < at.size(); ++i)
         QVERIFY2(at[i] - at[i - 1] >= 500,
-                 qPrintable(QStringLiteral("line %1 came %2 ms after the one before").arg(i + 1).arg(at[i] - at[i - 1])));
+                 qPrintable(QStringLiteral("line %1 came %2 ms after the one before")
+                                .arg(i + 1)
+                                .arg(at[i] - at[i - 1])));
     // The other stream got nothing of it.
     const auto other = kind == SignalCollector::Output ? SignalCollector::Error : SignalCollector::Output;
     QVERIFY(!events.text(other).contains(QRegularExpression(pattern, QRegularExpression::MultilineOption)));
@@ -381,8 +383,8 @@ void TestSshHelperLive::unreachableBoardIsNoticedAndLetGo()
     clock.start();
     // A bucket smaller than any packet: tbf drops them all, and TCP takes
     // that for congestion, not for an error (in the sandbox's own namespace).
-    const auto cut = BoardShell::run(QStringLiteral("pc"),
-                                     QStringLiteral("tc qdisc replace dev eth0 root tbf rate 1kbit burst 10 latency 1ms"));
+    const auto cut = BoardShell::run(
+        QStringLiteral("pc"), QStringLiteral("tc qdisc replace dev eth0 root tbf rate 1kbit burst 10 latency 1ms"));
     if (cut.exitCode != 0)
         QSKIP(qPrintable(QStringLiteral("cannot cut the sandbox link with tc: ") + QString::fromUtf8(cut.err)));
     QTRY_COMPARE_WITH_TIMEOUT(events.count(SignalCollector::Finished), 1, 30000);

@@ -12,6 +12,8 @@ packages=(
     fonts-noto-cjk policykit-1
     # tests: the sandboxed test board and headless screenshots
     openssh-server openssh-client sshpass nftables iproute2 procps util-linux
+    # tests and benchmarks of the DUT consoles: programs run inside a DUT namespace
+    iperf3 iputils-ping
     xvfb xauth x11-apps x11-utils imagemagick librsvg2-bin
 )
 

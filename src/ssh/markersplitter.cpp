@@ -46,7 +46,10 @@ QVector<MarkerSplitter::Piece> MarkerSplitter::split(const QString &text)
         }
         const int end = nextMarker(text, p + 1);
         if (end > start) {
-            pieces.append({stream, text.mid(start, end - start)});
+            // A copy of its own even when the stretch is the whole text:
+            // mid() would then share the caller's buffer, which would have
+            // to be allocated anew when the caller empties it.
+            pieces.append({stream, QString(text.constData() + start, end - start)});
             last_ = stream;
         }
         p = std::max(end, start);

@@ -8,6 +8,7 @@
 // event of its own, text without a marker continues the last stream. Matching
 // is case-sensitive; markers are dropped, line breaks kept. The last stream
 // carries over from one cycle to the next (output at the start).
+// Pieces never share the text they were cut from.
 class MarkerSplitter
 {
 public:

@@ -14,8 +14,15 @@
 // unchanged; when it ends normally the watcher is ended with it.
 namespace RemoteCommand {
 
+// Lines: the command's standard output is line-buffered (stdbuf -oL where
+// the board has it), so programs that buffer their output when it is not a
+// terminal (ping, iperf3, grep) deliver each line when they print it.
+// Standard error stays unbuffered, as C programs keep it anyway. AsIs: the
+// command runs with the buffering it chooses.
+enum class Buffering { AsIs, Lines };
+
 // The text to send in the exec request for command.
-std::string wrap(const std::string &command);
+std::string wrap(const std::string &command, Buffering buffering = Buffering::AsIs);
 
 // command in single quotes for sh, with embedded single quotes escaped.
 std::string shellQuote(const std::string &command);

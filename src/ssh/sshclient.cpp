@@ -7,6 +7,7 @@
 
 #include <libssh/libssh.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -164,6 +165,53 @@ int SSHClientStopCommandAsync(int handle)
     return guarded([&] {
         const auto s = find(handle);
         return s ? s->stopAsync() : static_cast<int>(SSHCLIENT_ERR_HANDLE);
+    });
+}
+
+int SSHClientWaitAsync(int handle, int timeoutMs)
+{
+    return guarded([&] {
+        const auto s = find(handle);
+        if (!s)
+            return static_cast<int>(SSHCLIENT_ERR_HANDLE);
+        s->waitAsync(timeoutMs);
+        return static_cast<int>(SSHCLIENT_OK);
+    });
+}
+
+int SSHClientWakeAsync(int handle)
+{
+    return guarded([&] {
+        const auto s = find(handle);
+        if (!s)
+            return static_cast<int>(SSHCLIENT_ERR_HANDLE);
+        s->wake();
+        return static_cast<int>(SSHCLIENT_OK);
+    });
+}
+
+int SSHClientGetLinkStateAsync(int handle, char *reason, int reasonSize)
+{
+    return guarded([&] {
+        const auto s = find(handle);
+        if (!s)
+            return static_cast<int>(SSHCLIENT_ERR_HANDLE);
+        std::string why;
+        const SshSession::Link link = s->link(&why);
+        if (reason && reasonSize > 0) {
+            const std::size_t n = std::min(why.size(), static_cast<std::size_t>(reasonSize - 1));
+            std::copy_n(why.data(), n, reason);
+            reason[n] = '\0';
+        }
+        switch (link) {
+        case SshSession::Link::Up:
+            return static_cast<int>(SSHCLIENT_LINK_UP);
+        case SshSession::Link::Reconnecting:
+            return static_cast<int>(SSHCLIENT_LINK_RECONNECTING);
+        case SshSession::Link::Lost:
+            break;
+        }
+        return static_cast<int>(SSHCLIENT_LINK_LOST);
     });
 }
 

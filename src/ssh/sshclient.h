@@ -21,8 +21,38 @@
 // that later shows a different key is refused before any password is sent;
 // the log names both SHA256 fingerprints and the file to edit.
 //
-// The library does not reconnect a dropped session by itself, so the read
-// output never carries the "[reconnected]" marker.
+// Live output: an asynchronous command runs with its standard output
+// line-buffered (stdbuf -oL, where the board has coreutils' stdbuf), so
+// programs that buffer their output when it is not a terminal (ping, iperf3,
+// grep, sed) deliver each line when they print it, also behind "ip netns
+// exec" and in pipelines, since every child inherits the setting. Standard
+// error keeps its own stream ("[err] "), unbuffered as C programs keep it.
+// Not a pseudo-terminal: that would merge standard error into the output,
+// turn line ends into CR LF and slow bulk output down. The limit: stdbuf
+// reaches only dynamically linked programs that use C stdio with its default
+// buffering; statically linked ones and mawk (Debian's awk, which buffers
+// its own way unless run as "awk -W interactive") still buffer. Blocking
+// commands (ExecuteCommandSync) run as they are.
+//
+// Dead peers: a connected session is watched by whoever calls
+// SSHClientWaitAsync (SSHHelper's reader). When the board has sent nothing
+// for 5 s it gets a keepalive (the global request keepalive@openssh.com,
+// which sshd must answer); 3 keepalives in a row without any answer (so at
+// most 20 s of silence), a closed or failed socket, or a failed read or
+// write make the session dead. Then:
+//  - a running asynchronous command is ended at once with
+//    SSHCLIENT_ERR_DISCONNECTED as its result, after the output that came;
+//  - SSHClientIsConnected returns 0 and the Sync calls fail with
+//    SSHCLIENT_ERR_DISCONNECTED while the library reconnects: to the same
+//    host and port with the saved user and password, only when the board
+//    shows the same host key as when the session was made. A try is bounded
+//    by the connect time-out; a failed one is repeated a second later, for
+//    up to 30 s after the drop;
+//  - back: the read output carries the "[reconnected]" marker (after the
+//    end of the dropped command) and the handle works as before;
+//  - not back within the 30 s, or the board shows another host key, or it
+//    refuses the saved password: the session is lost for good
+//    (SSHClientGetLinkStateAsync), and the handle only waits to be closed.
 
 enum SSHClientCode {
     SSHCLIENT_OK = 0,
@@ -73,6 +103,26 @@ int SSHClientGetCommandResultAsync(int handle);
 // Ends the running command with its process group (TERM, then KILL a second
 // later); when this returns the command has ended.
 int SSHClientStopCommandAsync(int handle);
+
+// Sleeps until output, a command's end or transfer progress may be waiting
+// to be read, until SSHClientWakeAsync, or until timeoutMs has passed (< 0:
+// no limit); keeps the session alive and brings it back on the way (see
+// above). An idle session costs no CPU here. Meant for one reader thread
+// per handle; never call it where a blocking wait would hurt.
+int SSHClientWaitAsync(int handle, int timeoutMs);
+// Makes SSHClientWaitAsync return at once (now or at its next call), also
+// in the middle of a reconnection attempt. Never blocks.
+int SSHClientWakeAsync(int handle);
+
+enum SSHClientLinkState {
+    SSHCLIENT_LINK_UP = 1,           // connected
+    SSHCLIENT_LINK_RECONNECTING = 2, // dropped; the library is bringing it back
+    SSHCLIENT_LINK_LOST = 3,         // dropped for good
+};
+// One of SSHClientLinkState, or a negative SSHClientCode. When lost, the
+// reason (English, for the log) is copied into reason (NUL-terminated, cut
+// to reasonSize - 1 bytes) if reason is not null.
+int SSHClientGetLinkStateAsync(int handle, char *reason, int reasonSize);
 
 // keepMode non-zero: the remote file gets the local file's permission bits;
 // otherwise a new file gets 0644 and an existing one keeps its mode. Missing

@@ -7,14 +7,13 @@
 
 #include <QStringList>
 
-#include <chrono>
 
 namespace {
 
 constexpr int OutputBufferSize = 16384;
 constexpr int ReadChunkSize = 4096;
 constexpr int ReaderBufferChars = 2097152;
-constexpr auto PollInterval = std::chrono::milliseconds(20);
+constexpr int LostReasonSize = 512;
 
 QString quoted(const QString &value)
 {
@@ -72,6 +71,7 @@ void SSHHelper::disconnectFromHost()
     if (sessionHandle == NoSession)
         return;
     readerRunning = false;
+    SSHClientWakeAsync(sessionHandle);
     if (readerThread.joinable()) {
         if (readerThread.get_id() == std::this_thread::get_id()) {
             klog::error("SSH session closed from its own output reader; the reader is left to end by itself");
@@ -160,6 +160,9 @@ bool SSHHelper::ensureRemoteDirectory(const QString &remoteDirectory)
 
 void SSHHelper::readerLoop()
 {
+    // One buffer for the reader's life: the pieces emitted from it are
+    // copies (MarkerSplitter never shares it), so emptying it keeps the
+    // reserved capacity instead of allocating it anew every cycle.
     QString buffer;
     buffer.reserve(ReaderBufferChars);
     MarkerSplitter splitter;
@@ -168,8 +171,6 @@ void SSHHelper::readerLoop()
     char chunk[ReadChunkSize];
 
     while (readerRunning && sessionHandle != NoSession) {
-        const auto cycleStart = std::chrono::steady_clock::now();
-
         // The library hands out whole characters and whole markers, so each
         // chunk decodes by itself. A cycle stops at the reserved size, so a
         // board that never pauses cannot grow it without bound; the rest
@@ -210,6 +211,13 @@ void SSHHelper::readerLoop()
             lastTotal = total;
         }
 
-        std::this_thread::sleep_until(cycleStart + PollInterval);
+        char reason[LostReasonSize];
+        if (SSHClientGetLinkStateAsync(sessionHandle, reason, LostReasonSize) == SSHCLIENT_LINK_LOST) {
+            // Reported after the end of the command the drop ended (above).
+            emit sigConnectionLost(QString::fromUtf8(reason));
+            return;
+        }
+
+        SSHClientWaitAsync(sessionHandle, -1);
     }
 }

@@ -12,8 +12,17 @@
 // The blocking operations run on the calling (GUI) thread. One asynchronous
 // command at a time streams its output, its end and file-transfer progress
 // through the signals, which are all emitted on the output reader thread (one
-// per connected session, polling the library every 20 ms); receivers on the
-// GUI thread get them queued, in emission order.
+// per connected session); receivers on the GUI thread get them queued, in
+// emission order. The reader sleeps in the library until there is something
+// to report (SSHClientWaitAsync), so an idle session costs no CPU; it also
+// keeps the session alive. Output of startCommand is live, line by line (see
+// sshclient.h for how and its limits).
+//
+// A dropped session (see sshclient.h for the timing): a running command is
+// reported ended with SSHCLIENT_ERR_DISCONNECTED (-103); isConnected() is
+// false while the library reconnects; back, sigReconnected follows and
+// everything works again; not back, sigConnectionLost follows once and
+// isConnected() stays false.
 //
 // Never destroy or disconnect an SSHHelper from its own reader thread (that
 // is, from a direct connection to one of its signals).

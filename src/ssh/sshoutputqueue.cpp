@@ -73,6 +73,16 @@ void SshOutputQueue::append(Stream stream, const char *data, std::size_t length)
     pushLocked(stream, std::move(ready));
 }
 
+void SshOutputQueue::appendEvent(const std::string &marker)
+{
+    if (marker.empty())
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    Segment seg{Out, marker};
+    seg.event = true;
+    segments_.push_back(std::move(seg));
+}
+
 void SshOutputQueue::flush()
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -87,7 +97,7 @@ void SshOutputQueue::flush()
 void SshOutputQueue::pushLocked(Stream stream, std::string bytes)
 {
     pending_ += bytes.size();
-    if (!segments_.empty() && segments_.back().stream == stream) {
+    if (!segments_.empty() && segments_.back().stream == stream && !segments_.back().event) {
         Segment &last = segments_.back();
         // Drop what was taken already, so a stream that never pauses does
         // not keep its whole history.
@@ -107,6 +117,14 @@ std::size_t SshOutputQueue::take(char *buffer, std::size_t max)
     std::size_t used = 0;
     while (!segments_.empty()) {
         Segment &seg = segments_.front();
+        if (seg.event) {
+            if (max - used < seg.bytes.size())
+                break;
+            std::memcpy(buffer + used, seg.bytes.data(), seg.bytes.size());
+            used += seg.bytes.size();
+            segments_.pop_front();
+            continue;
+        }
         if (!seg.started) {
             // A marker is only worth writing with at least one whole
             // character after it; otherwise the next chunk starts it.

@@ -26,6 +26,10 @@ public:
     static constexpr std::size_t MarkerLength = 6;
 
     void append(Stream stream, const char *data, std::size_t length);
+    // Queues a marker of its own (e.g. "[reconnected]") after what waits;
+    // take() hands it out whole, and the output after it starts with its
+    // stream's marker again.
+    void appendEvent(const std::string &marker);
     // Releases held-back partial characters (the command has ended).
     void flush();
     // Copies up to max bytes (marker included) into buffer and removes them.
@@ -42,6 +46,7 @@ private:
         std::string bytes;
         std::size_t offset = 0; // bytes already taken
         bool started = false;   // the marker has been handed out
+        bool event = false;     // bytes is an event marker, handed out whole
     };
 
     void pushLocked(Stream stream, std::string bytes);

@@ -95,29 +95,40 @@ SshSession::~SshSession()
     close();
 }
 
-int SshSession::connect(const SshArgs::ConnectArgs &args, const std::string &knownHostsPath)
+LibSsh::Session SshSession::newSession(long timeoutUsec) const
 {
-    std::lock_guard<std::mutex> lock(io_);
     LibSsh::Session session(ssh_new());
     if (!session)
-        return SSHCLIENT_ERR_CONNECT;
+        return session;
     ssh_session s = session.get();
-    unsigned int port = static_cast<unsigned int>(args.port);
-    long timeoutUsec = (args.timeoutMs > 0 ? args.timeoutMs : 10000) * 1000L;
+    unsigned int port = static_cast<unsigned int>(args_.port);
     bool processConfig = false;
-    ssh_options_set(s, SSH_OPTIONS_HOST, args.host.c_str());
+    ssh_options_set(s, SSH_OPTIONS_HOST, args_.host.c_str());
     ssh_options_set(s, SSH_OPTIONS_PORT, &port);
-    ssh_options_set(s, SSH_OPTIONS_USER, args.user.c_str());
+    ssh_options_set(s, SSH_OPTIONS_USER, args_.user.c_str());
     ssh_options_set(s, SSH_OPTIONS_TIMEOUT_USEC, &timeoutUsec);
     // The user's ~/.ssh/config and the system known hosts have no say over
     // the boards: the tool keeps its own file.
     ssh_options_set(s, SSH_OPTIONS_PROCESS_CONFIG, &processConfig);
-    ssh_options_set(s, SSH_OPTIONS_KNOWNHOSTS, knownHostsPath.c_str());
-    ssh_options_set(s, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, knownHostsPath.c_str());
-    if (!args.localIp.empty() && ssh_options_set(s, SSH_OPTIONS_BINDADDR, args.localIp.c_str()) != SSH_OK) {
-        klog::error("Invalid local address {} for the SSH connection", args.localIp);
-        return SSHCLIENT_ERR_ARGUMENT;
+    ssh_options_set(s, SSH_OPTIONS_KNOWNHOSTS, knownHostsPath_.c_str());
+    ssh_options_set(s, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, knownHostsPath_.c_str());
+    if (!args_.localIp.empty() && ssh_options_set(s, SSH_OPTIONS_BINDADDR, args_.localIp.c_str()) != SSH_OK) {
+        klog::error("Invalid local address {} for the SSH connection", args_.localIp);
+        session.reset();
     }
+    return session;
+}
+
+int SshSession::connect(const SshArgs::ConnectArgs &args, const std::string &knownHostsPath)
+{
+    std::lock_guard<std::mutex> lock(io_);
+    args_ = args;
+    knownHostsPath_ = knownHostsPath;
+    const long timeoutUsec = (args.timeoutMs > 0 ? args.timeoutMs : 10000) * 1000L;
+    LibSsh::Session session = newSession(timeoutUsec);
+    if (!session)
+        return args.localIp.empty() ? SSHCLIENT_ERR_CONNECT : SSHCLIENT_ERR_ARGUMENT;
+    ssh_session s = session.get();
 
     if (ssh_connect(s) != SSH_OK) {
         klog::warning("SSH connection to {}:{} failed: {}", args.host, args.port, ssh_get_error(s));
@@ -138,43 +149,72 @@ int SshSession::connect(const SshArgs::ConnectArgs &args, const std::string &kno
                       ssh_get_error(s));
         return auth;
     }
-
-    long stepTimeout = std::max(timeoutUsec, StepTimeoutUsec);
-    ssh_options_set(s, SSH_OPTIONS_TIMEOUT_USEC, &stepTimeout);
-    fd_ = ssh_get_fd(s);
-    if (fd_ >= 0)
-        SocketWatch::enableKeepAlive(fd_);
+    ssh_key key = nullptr;
+    if (ssh_get_server_publickey(s, &key) == SSH_OK)
+        hostKey_.reset(key);
     host_ = args.host;
-    session_ = std::move(session);
-    alive_ = true;
+    startedLocked(std::move(session));
     klog::info("SSH connected to {}:{} as {}", args.host, args.port, args.user);
     return SSHCLIENT_OK;
 }
 
-int SshSession::authenticate(ssh_session s, const std::string &password)
+void SshSession::startedLocked(LibSsh::Session session)
 {
-    int rc = ssh_userauth_none(s, nullptr);
+    ssh_session s = session.get();
+    ssh_set_blocking(s, 1);
+    const long timeoutUsec = (args_.timeoutMs > 0 ? args_.timeoutMs : 10000) * 1000L;
+    long stepTimeout = std::max(timeoutUsec, StepTimeoutUsec);
+    ssh_options_set(s, SSH_OPTIONS_TIMEOUT_USEC, &stepTimeout);
+    counter_ = ssh_counter_struct{};
+    ssh_set_counters(s, &counter_, nullptr);
+    seenInBytes_ = 0;
+    unanswered_ = 0;
+    nextKeepalive_ = Clock::now() + KeepaliveInterval;
+    const int fd = ssh_get_fd(s);
+    if (fd >= 0)
+        SocketWatch::enableKeepAlive(fd);
+    // The old session's SFTP channel goes before the session it lives in.
+    sftp_.reset();
+    session_ = std::move(session);
+    fd_ = fd;
+    link_ = Link::Up;
+    alive_ = true;
+}
+
+int SshSession::authenticate(ssh_session s, const std::string &password, const std::function<Step()> &again)
+{
+    // Repeats a non-blocking step until it is done or again() gives up.
+    const auto run = [&again](const std::function<int()> &step) {
+        int rc = step();
+        while (rc == SSH_AUTH_AGAIN && again && again() == Step::Go)
+            rc = step();
+        return rc;
+    };
+    int rc = run([s] { return ssh_userauth_none(s, nullptr); });
+    if (rc == SSH_AUTH_AGAIN)
+        return SSHCLIENT_ERR_CONNECT;
     if (rc == SSH_AUTH_SUCCESS)
         return SSHCLIENT_OK;
     if (rc == SSH_AUTH_ERROR)
         return SSHCLIENT_ERR_CONNECT;
     const int methods = ssh_userauth_list(s, nullptr);
     if (methods & SSH_AUTH_METHOD_PASSWORD) {
-        rc = ssh_userauth_password(s, nullptr, password.c_str());
+        rc = run([s, &password] { return ssh_userauth_password(s, nullptr, password.c_str()); });
         if (rc == SSH_AUTH_SUCCESS)
             return SSHCLIENT_OK;
-        if (rc == SSH_AUTH_ERROR)
+        if (rc == SSH_AUTH_ERROR || rc == SSH_AUTH_AGAIN)
             return SSHCLIENT_ERR_CONNECT;
     }
     if (methods & SSH_AUTH_METHOD_INTERACTIVE) {
         // Boards that only offer keyboard-interactive ask for the same
         // password through a prompt.
-        rc = ssh_userauth_kbdint(s, nullptr, nullptr);
+        const auto kbdint = [s] { return ssh_userauth_kbdint(s, nullptr, nullptr); };
+        rc = run(kbdint);
         for (int round = 0; rc == SSH_AUTH_INFO && round < 5; ++round) {
             const int prompts = ssh_userauth_kbdint_getnprompts(s);
             for (int i = 0; i < prompts; ++i)
                 ssh_userauth_kbdint_setanswer(s, static_cast<unsigned int>(i), password.c_str());
-            rc = ssh_userauth_kbdint(s, nullptr, nullptr);
+            rc = run(kbdint);
         }
         if (rc == SSH_AUTH_SUCCESS)
             return SSHCLIENT_OK;
@@ -187,15 +227,18 @@ bool SshSession::isConnected()
     if (!alive_)
         return false;
     const int fd = fd_;
-    if (fd >= 0 && SocketWatch::peerClosed(fd))
-        alive_ = false;
+    if (fd >= 0 && SocketWatch::peerClosed(fd) && alive_.exchange(false))
+        wake_.set(); // the reader ends the command and reconnects
     return alive_;
 }
 
 void SshSession::close()
 {
     alive_ = false;
+    closed_ = true;
+    wake();
     std::lock_guard<std::mutex> lock(io_);
+    pending_.reset();
     if (async_)
         finishAsyncLocked(-1);
     sftp_.reset();
@@ -207,8 +250,10 @@ void SshSession::close()
 void SshSession::noteErrorLocked()
 {
     if (!session_ || !ssh_is_connected(session_.get())) {
-        if (alive_.exchange(false))
+        if (alive_.exchange(false)) {
             klog::warning("SSH session to {} was lost", host_);
+            wake_.set();
+        }
     }
 }
 
@@ -224,7 +269,8 @@ void SshSession::waitForData(int ms) const
     SocketWatch::waitReadable(fd, ms);
 }
 
-std::unique_ptr<SshSession::Command> SshSession::openCommandLocked(const std::string &command)
+std::unique_ptr<SshSession::Command> SshSession::openCommandLocked(const std::string &command,
+                                                                  RemoteCommand::Buffering buffering)
 {
     if (!session_ || !alive_)
         return nullptr;
@@ -242,7 +288,7 @@ std::unique_ptr<SshSession::Command> SshSession::openCommandLocked(const std::st
     cmd->callbacks.channel_exit_status_function = &Command::onExitStatus;
     cmd->callbacks.channel_exit_signal_function = &Command::onExitSignal;
     ssh_set_channel_callbacks(cmd->channel.get(), &cmd->callbacks);
-    if (ssh_channel_request_exec(cmd->channel.get(), RemoteCommand::wrap(command).c_str()) != SSH_OK) {
+    if (ssh_channel_request_exec(cmd->channel.get(), RemoteCommand::wrap(command, buffering).c_str()) != SSH_OK) {
         klog::error("The board {} refused to run a command: {}", host_, ssh_get_error(session_.get()));
         noteErrorLocked();
         return nullptr;
@@ -314,10 +360,11 @@ void SshSession::stopRemoteLocked(Command &cmd, std::unique_lock<std::mutex> &lo
 
 int SshSession::executeSync(const std::string &command, char *output, int outputSize, int *exitCode, int timeoutMs)
 {
+    InFlight inFlight(*this);
     if (!alive_)
         return SSHCLIENT_ERR_DISCONNECTED;
     std::unique_lock<std::mutex> lock(io_);
-    std::unique_ptr<Command> cmd = openCommandLocked(command);
+    std::unique_ptr<Command> cmd = openCommandLocked(command, RemoteCommand::Buffering::AsIs);
     if (!cmd)
         return alive_ ? SSHCLIENT_ERR_CHANNEL : SSHCLIENT_ERR_DISCONNECTED;
 
@@ -371,7 +418,8 @@ int SshSession::startAsync(const std::string &command)
     pumpAsyncLocked();
     if (async_)
         return SSHCLIENT_ERR_BUSY;
-    std::unique_ptr<Command> cmd = openCommandLocked(command);
+    // Someone watches this output as it comes: see sshclient.h.
+    std::unique_ptr<Command> cmd = openCommandLocked(command, RemoteCommand::Buffering::Lines);
     if (!cmd)
         return alive_ ? SSHCLIENT_ERR_CHANNEL : SSHCLIENT_ERR_DISCONNECTED;
     async_ = std::move(cmd);
@@ -390,12 +438,12 @@ void SshSession::pumpAsyncLocked()
     };
     bool failed = false;
     const std::size_t waiting = queue_.pending();
-    if (waiting < AsyncQueueCap)
-        readChannelLocked(cmd, sink, AsyncQueueCap - waiting, &failed);
+    if (waiting < AsyncQueueCap && readChannelLocked(cmd, sink, AsyncQueueCap - waiting, &failed))
+        wake_.set();
     if (failed)
         noteErrorLocked();
     if (!alive_) {
-        finishAsyncLocked(-1);
+        finishAsyncLocked(SSHCLIENT_ERR_DISCONNECTED);
         return;
     }
     if (commandEndedLocked(cmd)) {
@@ -410,6 +458,7 @@ void SshSession::finishAsyncLocked(int exitCode)
     asyncResult_ = exitCode;
     async_.reset();
     asyncRunning_ = false;
+    wake_.set();
 }
 
 int SshSession::readAsync(char *buffer, int size, int *count)
@@ -442,6 +491,7 @@ int SshSession::asyncResult() const
 
 int SshSession::stopAsync()
 {
+    InFlight inFlight(*this);
     std::unique_lock<std::mutex> lock(io_);
     pumpAsyncLocked();
     if (!async_)

@@ -71,6 +71,7 @@ bool SshSession::sftpLocked()
 
 int SshSession::ensureDirectory(const std::string &directory)
 {
+    InFlight inFlight(*this);
     if (directory.empty())
         return SSHCLIENT_ERR_ARGUMENT;
     if (!alive_)
@@ -117,6 +118,7 @@ int SshSession::ensureDirectoryLocked(const std::string &directory, std::unique_
 
 int SshSession::upload(const std::string &localPathUtf8, const std::string &remotePath, bool keepMode)
 {
+    InFlight inFlight(*this);
     QFile file(localPath(localPathUtf8));
     if (!file.open(QIODevice::ReadOnly)) {
         klog::error("Cannot read {} for upload: {}", localPathUtf8, klog::text(file.errorString()));
@@ -130,6 +132,7 @@ int SshSession::upload(const std::string &localPathUtf8, const std::string &remo
 
 int SshSession::writeContent(const std::string &content, const std::string &remotePath, bool executable)
 {
+    InFlight inFlight(*this);
     std::size_t offset = 0;
     return writeRemoteFile(remotePath, executable ? 0755 : 0644, executable,
                            static_cast<std::int64_t>(content.size()),
@@ -202,6 +205,7 @@ int SshSession::writeRemoteFile(const std::string &remotePath, int mode, bool se
 
 int SshSession::download(const std::string &remotePath, const std::string &localPathUtf8)
 {
+    InFlight inFlight(*this);
     if (remotePath.empty() || localPathUtf8.empty())
         return SSHCLIENT_ERR_ARGUMENT;
     if (!alive_)
@@ -276,8 +280,10 @@ void SshSession::advanceTransfer(std::int64_t done)
 
 void SshSession::endTransfer()
 {
-    if (transferring_.exchange(false))
+    if (transferring_.exchange(false)) {
         transferUnseen_ = true;
+        wake_.set(); // the reader reports the last figures
+    }
 }
 
 bool SshSession::progress(int *done, int *total)

@@ -68,6 +68,8 @@ private slots:
     void lastStreamCarriesOver();
     void cutAtEveryBoundary_data();
     void cutAtEveryBoundary();
+    void piecesNeverShareTheText_data();
+    void piecesNeverShareTheText();
 };
 
 void TestMarkerSplitter::split_data()
@@ -142,6 +144,33 @@ void TestMarkerSplitter::cutAtEveryBoundary()
         QVERIFY2(merged(got) == expected,
                  qPrintable(QStringLiteral("cut %1: %2").arg(cut).arg(describe(merged(got)))));
     }
+}
+
+void TestMarkerSplitter::piecesNeverShareTheText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("continuation only") << "plain output";
+    QTest::newRow("one marked stretch") << "[out] marked";
+    QTest::newRow("two streams") << "[out] a[err] b";
+}
+
+// The reader empties one reserved buffer after every cycle; a piece that
+// shared it (mid() of the whole text does) would make that emptying
+// allocate a new buffer each time.
+void TestMarkerSplitter::piecesNeverShareTheText()
+{
+    QFETCH(QString, text);
+    QString buffer;
+    buffer.reserve(4096);
+    buffer += text;
+    MarkerSplitter splitter;
+    const auto pieces = splitter.split(buffer);
+    QVERIFY(!pieces.isEmpty());
+    QVERIFY(buffer.isDetached());
+    const QChar *const storage = buffer.constData();
+    buffer.resize(0);
+    QCOMPARE(buffer.capacity(), 4096);
+    QVERIFY(buffer.constData() == storage);
 }
 
 QTEST_APPLESS_MAIN(TestMarkerSplitter)

@@ -17,7 +17,8 @@ struct Run {
 };
 
 // closeAfterMs < 0: stdin stays open until the command ends by itself.
-Run runWrapped(const QString &shell, const QString &command, int closeAfterMs = -1)
+Run runWrapped(const QString &shell, const QString &command, int closeAfterMs = -1,
+               RemoteCommand::Buffering buffering = RemoteCommand::Buffering::AsIs)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -26,7 +27,7 @@ Run runWrapped(const QString &shell, const QString &command, int closeAfterMs = 
     // setsid: a session of its own, as sshd gives each command, so that the
     // wrapper's "kill 0" reaches only the command's processes.
     p.start(QStringLiteral("setsid"),
-            {shell, QStringLiteral("-c"), QString::fromStdString(RemoteCommand::wrap(command.toStdString()))});
+            {shell, QStringLiteral("-c"), QString::fromStdString(RemoteCommand::wrap(command.toStdString(), buffering))});
     QElapsedTimer clock;
     clock.start();
     p.waitForStarted();
@@ -56,7 +57,11 @@ private slots:
     void passesThrough();
     void closingStdinEndsTheGroup_data();
     void closingStdinEndsTheGroup();
+    void lineBufferingMakesOutputLive_data();
+    void lineBufferingMakesOutputLive();
 };
+
+Q_DECLARE_METATYPE(RemoteCommand::Buffering)
 
 void TestRemoteCommand::quote_data()
 {
@@ -82,19 +87,28 @@ void TestRemoteCommand::passesThrough_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("out");
     QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<RemoteCommand::Buffering>("buffering");
+
+    const auto lines = RemoteCommand::Buffering::Lines;
+    QTest::newRow("lines: exit 42") << "/bin/sh" << "echo x; exit 42" << 42 << QByteArray("x\n") << QByteArray() << lines;
+    QTest::newRow("lines: both streams") << "/bin/bash" << "echo o; echo e >&2; printf p" << 0 << QByteArray("o\np")
+                                         << QByteArray("e\n") << lines;
+    QTest::newRow("lines: quotes") << "/bin/sh" << "echo 'it'\"'\"'s' \"$((1+2))\"" << 0 << QByteArray("it's 3\n")
+                                   << QByteArray() << lines;
 
     for (const QString &shell : {QStringLiteral("/bin/sh"), QStringLiteral("/bin/bash")}) {
         const QByteArray s = shell.toUtf8();
-        QTest::newRow(s + " exit 0") << shell << "echo hello" << 0 << QByteArray("hello\n") << QByteArray();
-        QTest::newRow(s + " exit 42") << shell << "echo x; exit 42" << 42 << QByteArray("x\n") << QByteArray();
-        QTest::newRow(s + " stderr") << shell << "echo e >&2; false" << 1 << QByteArray() << QByteArray("e\n");
+        const auto asIs = RemoteCommand::Buffering::AsIs;
+        QTest::newRow(s + " exit 0") << shell << "echo hello" << 0 << QByteArray("hello\n") << QByteArray() << asIs;
+        QTest::newRow(s + " exit 42") << shell << "echo x; exit 42" << 42 << QByteArray("x\n") << QByteArray() << asIs;
+        QTest::newRow(s + " stderr") << shell << "echo e >&2; false" << 1 << QByteArray() << QByteArray("e\n") << asIs;
         QTest::newRow(s + " quotes") << shell << "echo 'it'\"'\"'s' \"$((1+2))\"" << 0 << QByteArray("it's 3\n")
-                                     << QByteArray();
+                                     << QByteArray() << asIs;
         QTest::newRow(s + " trailing comment") << shell << "echo c # not a problem" << 0 << QByteArray("c\n")
-                                               << QByteArray();
+                                               << QByteArray() << asIs;
         QTest::newRow(s + " several lines") << shell << "cat <<EOF\nline 1\nEOF\necho done" << 0
-                                            << QByteArray("line 1\ndone\n") << QByteArray();
-        QTest::newRow(s + " stdin is empty") << shell << "cat; echo end" << 0 << QByteArray("end\n") << QByteArray();
+                                            << QByteArray("line 1\ndone\n") << QByteArray() << asIs;
+        QTest::newRow(s + " stdin is empty") << shell << "cat; echo end" << 0 << QByteArray("end\n") << QByteArray() << asIs;
     }
 }
 
@@ -105,8 +119,9 @@ void TestRemoteCommand::passesThrough()
     QFETCH(int, exitCode);
     QFETCH(QByteArray, out);
     QFETCH(QByteArray, err);
+    QFETCH(RemoteCommand::Buffering, buffering);
 
-    const Run r = runWrapped(shell, command);
+    const Run r = runWrapped(shell, command, -1, buffering);
     QCOMPARE(r.status, QProcess::NormalExit);
     QCOMPARE(r.exitCode, exitCode);
     QCOMPARE(r.out, out);
@@ -119,11 +134,16 @@ void TestRemoteCommand::closingStdinEndsTheGroup_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("child");
     QTest::addColumn<int>("withinMs");
-    QTest::newRow("single command") << "sleep 4241" << "sleep 4241" << 900;
-    QTest::newRow("loop") << "while true; do sleep 4242; done" << "sleep 4242" << 900;
-    QTest::newRow("pipeline") << "sleep 4243 | cat" << "sleep 4243" << 900;
+    QTest::addColumn<RemoteCommand::Buffering>("buffering");
+    const auto asIs = RemoteCommand::Buffering::AsIs;
+    const auto lines = RemoteCommand::Buffering::Lines;
+    QTest::newRow("single command") << "sleep 4241" << "sleep 4241" << 900 << asIs;
+    QTest::newRow("loop") << "while true; do sleep 4242; done" << "sleep 4242" << 900 << asIs;
+    QTest::newRow("pipeline") << "sleep 4243 | cat" << "sleep 4243" << 900 << asIs;
     // Only the KILL a second later ends this one.
-    QTest::newRow("ignores TERM") << "trap '' TERM; sleep 4244; sleep 4244" << "sleep 4244" << 2500;
+    QTest::newRow("ignores TERM") << "trap '' TERM; sleep 4244; sleep 4244" << "sleep 4244" << 2500 << asIs;
+    QTest::newRow("lines: pipeline") << "sleep 4245 | grep x" << "sleep 4245" << 900 << lines;
+    QTest::newRow("lines: ignores TERM") << "trap '' TERM; sleep 4246; sleep 4246" << "sleep 4246" << 2500 << lines;
 }
 
 void TestRemoteCommand::closingStdinEndsTheGroup()
@@ -131,11 +151,58 @@ void TestRemoteCommand::closingStdinEndsTheGroup()
     QFETCH(QString, command);
     QFETCH(QString, child);
     QFETCH(int, withinMs);
+    QFETCH(RemoteCommand::Buffering, buffering);
 
-    const Run r = runWrapped(QStringLiteral("/bin/bash"), command, 300);
+    const Run r = runWrapped(QStringLiteral("/bin/bash"), command, 300, buffering);
     QVERIFY2(r.ms < 300 + withinMs, qPrintable(QString::number(r.ms)));
     QVERIFY(r.status == QProcess::CrashExit || r.exitCode != 0);
     QTRY_VERIFY_WITH_TIMEOUT(!processAlive(child), 2000);
+}
+
+void TestRemoteCommand::lineBufferingMakesOutputLive_data()
+{
+    QTest::addColumn<RemoteCommand::Buffering>("buffering");
+    QTest::addColumn<bool>("live");
+    QTest::newRow("lines") << RemoteCommand::Buffering::Lines << true;
+    // The reference: without the wrapper's help grep holds its lines back
+    // until it exits, so the test would notice a wrapper that does nothing.
+    QTest::newRow("as is") << RemoteCommand::Buffering::AsIs << false;
+}
+
+void TestRemoteCommand::lineBufferingMakesOutputLive()
+{
+    QFETCH(RemoteCommand::Buffering, buffering);
+    QFETCH(bool, live);
+    if (QStandardPaths::findExecutable(QStringLiteral("stdbuf")).isEmpty())
+        QSKIP("stdbuf is not installed here");
+
+    // grep, like ping or iperf3, buffers its output when it is not a terminal.
+    const QString command = QStringLiteral("for i in 1 2 3; do echo line$i; sleep 0.4; done | grep line");
+    QProcess p;
+    p.start(QStringLiteral("setsid"),
+            {QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+             QString::fromStdString(RemoteCommand::wrap(command.toStdString(), buffering))});
+    QVERIFY(p.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    QVector<qint64> arrivals;
+    QByteArray out;
+    while (p.state() != QProcess::NotRunning || p.bytesAvailable() > 0) {
+        if (p.bytesAvailable() == 0 && !p.waitForReadyRead(5000))
+            break;
+        const QByteArray got = p.readAllStandardOutput();
+        out += got;
+        for (int i = 0; i < got.count('\n'); ++i)
+            arrivals.append(clock.elapsed());
+    }
+    p.waitForFinished(5000);
+    QCOMPARE(out, QByteArray("line1\nline2\nline3\n"));
+    QCOMPARE(arrivals.size(), 3);
+    const qint64 spread = arrivals.last() - arrivals.first();
+    if (live)
+        QVERIFY2(spread >= 600, qPrintable(QString::number(spread)));
+    else
+        QVERIFY2(spread < 200, qPrintable(QString::number(spread)));
 }
 
 QTEST_GUILESS_MAIN(TestRemoteCommand)

@@ -22,6 +22,8 @@ private slots:
     void flushReleasesPartialCharacter();
     void smallBufferWaitsForMarker();
     void pendingCountsPayload();
+    void eventMarkerStandsAlone_data();
+    void eventMarkerStandsAlone();
 };
 
 // Takes everything in chunks of the given size; guard bytes behind the chunk
@@ -151,6 +153,35 @@ void TestSshOutputQueue::pendingCountsPayload()
     q.clear();
     QCOMPARE(q.pending(), std::size_t(0));
     QVERIFY(q.empty());
+}
+
+void TestSshOutputQueue::eventMarkerStandsAlone_data()
+{
+    QTest::addColumn<int>("chunk");
+    QTest::newRow("one read") << 4096;
+    QTest::newRow("just the marker fits") << 13;
+    QTest::newRow("small reads") << 16;
+}
+
+// The reconnection marker sits between the output before and after the drop;
+// it is never cut, and the stream after it carries its marker again, so the
+// reader never takes the marker for output or output for a continuation.
+void TestSshOutputQueue::eventMarkerStandsAlone()
+{
+    QFETCH(int, chunk);
+    SshOutputQueue q;
+    q.append(SshOutputQueue::Out, "before\n", 7);
+    q.appendEvent("[reconnected]");
+    q.append(SshOutputQueue::Out, "after\n", 6);
+    const std::string all = takeAll(q, static_cast<std::size_t>(chunk));
+    QCOMPARE(all, std::string("[out] before\n[reconnected][out] after\n"));
+    QVERIFY(q.empty());
+
+    // A buffer too small for the marker takes nothing rather than a piece.
+    q.appendEvent("[reconnected]");
+    char small[8];
+    QCOMPARE(q.take(small, sizeof small), std::size_t(0));
+    QVERIFY(!q.empty());
 }
 
 QTEST_APPLESS_MAIN(TestSshOutputQueue)

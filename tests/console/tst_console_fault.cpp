@@ -84,10 +84,11 @@ void TestConsoleFault::loopSurvivesDroppedSessionThenEndsWhenBoardIsGone()
     tab.show();
     KelvaronDutWidget *console = tab.dutConsoles()->console(0);
     ConsoleProbe probe(console);
-    GapWatch gui;
-
     probe.click("connectButton");
     QVERIFY(console->isSessionUp());
+    // From here on nothing on the GUI thread may wait for the board (the
+    // connect clicks do, by design, for one attempt).
+    GapWatch gui;
     probe.loopBox()->setChecked(true);
     probe.run(QStringLiteral("echo %1; sleep 2").arg(Tick));
     QTRY_VERIFY_WITH_TIMEOUT(probe.countRows(Tick) >= 1, 10000);
@@ -124,6 +125,7 @@ void TestConsoleFault::loopSurvivesDroppedSessionThenEndsWhenBoardIsGone()
     QTest::qWait(1500); // a loop period and more: no run may start
     QCOMPARE(probe.countRows(Tick), ticks);
     // Never frozen: reconnect attempts run off the GUI thread.
+    gui.timer.stop();
     QVERIFY2(gui.longest < 1000, qPrintable(QStringLiteral("the GUI stood still for %1 ms").arg(gui.longest)));
     qInfo("longest gap of the 10 ms GUI timer: %lld ms", gui.longest);
 

@@ -9,6 +9,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -18,7 +19,8 @@ const QString TimeFormat = QStringLiteral("hh:mm:ss.zzz");
 
 bool isBlank(QChar c)
 {
-    return c.isSpace();
+    const ushort u = c.unicode();
+    return u == ' ' || (u >= '\t' && u <= '\r') || (u > 127 && c.isSpace());
 }
 
 } // namespace
@@ -59,6 +61,10 @@ QString KelvaronDUTLogModel::rowText(int row) const
 void KelvaronDUTLogModel::onCommandOutputReceived(const QString &output, bool isError)
 {
     const QTime now = QTime::currentTime();
+    // The lines of a chunk go in with one bulk enqueue: an implicit producer
+    // is looked up once per call instead of once per line.
+    thread_local std::vector<LogEntry> lines;
+    lines.clear();
     const QChar *const begin = output.constData();
     const QChar *const end = begin + output.size();
     const QChar *lineStart = begin;
@@ -70,12 +76,17 @@ void KelvaronDUTLogModel::onCommandOutputReceived(const QString &output, bool is
             ++first;
         while (last > first && isBlank(*(last - 1)))
             --last;
-        if (last > first) {
-            if (!queue->enqueue(LogEntry{QString(first, static_cast<int>(last - first)), now, isError}))
-                klog::error("Log buffer overflow, message dropped");
-        }
+        if (last > first)
+            lines.push_back(LogEntry{QString(first, static_cast<int>(last - first)), now, isError});
         lineStart = lineEnd + 1;
     }
+    if (lines.empty())
+        return;
+    if (!queue->enqueue_bulk(std::make_move_iterator(lines.begin()), lines.size())) {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            klog::error("Log buffer overflow, message dropped");
+    }
+    lines.clear();
 }
 
 bool KelvaronDUTLogModel::drainQueue()

@@ -14,12 +14,15 @@
 #include "kelvarondutlogmodel.h"
 #include "kelvarondutswidget.h"
 #include "kelvarondutwidget.h"
+#include "sshhelper.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -95,11 +98,15 @@ bool holdsLastLine(KelvaronDUTLogModel *model)
 // Seconds from Execute to the last line of seq in the model; eager drains the
 // model every millisecond (the moment the line entered the model), otherwise
 // the console's own 100 ms data timer moves it (what the user sees).
-double consoleSeqOnce(const QString *ip, bool eager)
+double consoleSeqOnce(const QString *ip, bool eager, double *connectSeconds = nullptr)
 {
     KelvaronDutsWidget grid(ip);
     KelvaronDutWidget *console = grid.console(0);
+    QElapsedTimer connectClock;
+    connectClock.start();
     console->onConnectButtonClicked();
+    if (connectSeconds)
+        *connectSeconds = connectClock.nsecsElapsed() / 1e9;
     if (!console->isSessionUp())
         return -1;
     KelvaronDUTLogModel *model = console->logModel();
@@ -115,7 +122,8 @@ double consoleSeqOnce(const QString *ip, bool eager)
     return clock.nsecsElapsed() / 1e9;
 }
 
-double openSshSeqOnce(const QString &ip, const QString &password)
+// The OpenSSH client's time for command, its connection included.
+double openSshOnce(const QString &ip, const QString &password, const QString &command)
 {
     QProcess p;
     p.setStandardOutputFile(QProcess::nullDevice());
@@ -125,33 +133,135 @@ double openSshSeqOnce(const QString &ip, const QString &password)
             {QStringLiteral("-p"), password, QStringLiteral("ssh"), QStringLiteral("-o"),
              QStringLiteral("StrictHostKeyChecking=no"), QStringLiteral("-o"), QStringLiteral("UserKnownHostsFile=/dev/null"),
              QStringLiteral("-o"), QStringLiteral("LogLevel=ERROR"), QStringLiteral("root@") + ip,
-             QStringLiteral("ip netns exec dut1 ") + Seq});
+             command});
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return -1;
     return clock.nsecsElapsed() / 1e9;
 }
 
+// The same command through a bare SSHHelper (its reader only, no console):
+// seconds from start to its end report.
+double helperSeqOnce(const QString &ip, const QString &password)
+{
+    SSHHelper ssh;
+    if (!ssh.connectToHost(ip, 22, QStringLiteral("root"), password, QString(), 5000))
+        return -1;
+    bool finished = false;
+    QObject::connect(&ssh, &SSHHelper::sigExecuteCommandFinished, [&finished](int) { finished = true; });
+    QElapsedTimer clock;
+    clock.start();
+    if (!ssh.startCommand(QStringLiteral("ip netns exec dut1 ") + Seq, 0))
+        return -1;
+    if (!waitFor([&finished] { return finished; }, 60000))
+        return -1;
+    return clock.nsecsElapsed() / 1e9;
+}
+
+// The OpenSSH client through a connection made beforehand (a control
+// master), so that, like the console, it streams without a login.
+class OpenSshMaster
+{
+public:
+    OpenSshMaster(const QString &ip, const QString &password) : ip(ip)
+    {
+        socket = dir.filePath(QStringLiteral("cm"));
+        // The master stays in the foreground under sshpass for as long as it
+        // is needed; it is ready once "-O check" answers.
+        master.start(QStringLiteral("sshpass"),
+                     QStringList{QStringLiteral("-p"), password, QStringLiteral("ssh")} + options()
+                         + QStringList{QStringLiteral("-o"), QStringLiteral("ControlMaster=yes"), QStringLiteral("-N"),
+                                       QStringLiteral("root@") + ip});
+        for (int i = 0; i < 100 && !up; ++i) {
+            QProcess check;
+            check.setStandardOutputFile(QProcess::nullDevice());
+            check.setStandardErrorFile(QProcess::nullDevice());
+            check.start(QStringLiteral("ssh"), options() + QStringList{QStringLiteral("-O"), QStringLiteral("check"),
+                                                                       QStringLiteral("root@") + ip});
+            up = check.waitForFinished(5000) && check.exitCode() == 0;
+            if (!up)
+                QThread::msleep(100);
+        }
+    }
+    ~OpenSshMaster()
+    {
+        QProcess stop;
+        stop.setStandardErrorFile(QProcess::nullDevice());
+        stop.start(QStringLiteral("ssh"),
+                   options() + QStringList{QStringLiteral("-O"), QStringLiteral("exit"), QStringLiteral("root@") + ip});
+        stop.waitForFinished(5000);
+        master.waitForFinished(5000);
+    }
+    double run(const QString &command) const
+    {
+        if (!up)
+            return -1;
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        QElapsedTimer clock;
+        clock.start();
+        p.start(QStringLiteral("ssh"), options() + QStringList{QStringLiteral("root@") + ip, command});
+        if (!p.waitForFinished(120000) || p.exitCode() != 0)
+            return -1;
+        return clock.nsecsElapsed() / 1e9;
+    }
+
+private:
+    QStringList options() const
+    {
+        return {QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=no"), QStringLiteral("-o"),
+                QStringLiteral("UserKnownHostsFile=/dev/null"), QStringLiteral("-o"), QStringLiteral("LogLevel=ERROR"),
+                QStringLiteral("-o"), QStringLiteral("ControlPath=") + socket};
+    }
+    QTemporaryDir dir;
+    QString ip;
+    QString socket;
+    QProcess master;
+    bool up = false;
+};
+
 bool streaming(const QString *ip, const QString &password)
 {
-    std::vector<double> eager, timed, openssh;
+    std::vector<double> eager, withConnect, timed, openssh, opensshLogin, helper, master;
+    const OpenSshMaster connection(*ip, password);
     for (int round = 0; round < Rounds; ++round) {
-        const double e = consoleSeqOnce(ip, true);
+        const double h = helperSeqOnce(*ip, password);
+        const double m = connection.run(QStringLiteral("ip netns exec dut1 ") + Seq);
+        if (h < 0 || m < 0) {
+            std::fprintf(stderr, "bench_consoles: a reference failed (%.3f %.3f)\n", h, m);
+            return false;
+        }
+        helper.push_back(h);
+        master.push_back(m);
+        double connect = -1;
+        const double e = consoleSeqOnce(ip, true, &connect);
         const double t = consoleSeqOnce(ip, false);
-        const double o = openSshSeqOnce(*ip, password);
-        if (e < 0 || t < 0 || o < 0) {
-            std::fprintf(stderr, "bench_consoles: streaming failed (%.3f %.3f %.3f)\n", e, t, o);
+        const double o = openSshOnce(*ip, password, QStringLiteral("ip netns exec dut1 ") + Seq);
+        const double l = openSshOnce(*ip, password, QStringLiteral("true"));
+        if (e < 0 || t < 0 || o < 0 || l < 0) {
+            std::fprintf(stderr, "bench_consoles: streaming failed (%.3f %.3f %.3f %.3f)\n", e, t, o, l);
             return false;
         }
         eager.push_back(e);
+        withConnect.push_back(connect + e);
         timed.push_back(t);
         openssh.push_back(o);
+        opensshLogin.push_back(l);
     }
-    const double e = median(eager), t = median(timed), o = median(openssh);
+    const double e = median(eager), c = median(withConnect), t = median(timed), o = median(openssh),
+                 l = median(opensshLogin), h = median(helper), m = median(master);
     std::printf("console_seq_1M_into_model %.3f s\n", e);
+    std::printf("console_connect_and_seq_1M_into_model %.3f s\n", c);
     std::printf("console_seq_1M_in_rows_by_own_timer %.3f s\n", t);
-    std::printf("openssh_seq_1M_to_devnull %.3f s\n", o);
-    std::printf("console_vs_openssh_ratio %.2f x (target <= 1.2)\n", e / o);
-    std::printf("console_rows_by_own_timer_vs_openssh_ratio %.2f x\n", t / o);
+    std::printf("openssh_seq_1M_to_devnull %.3f s (login included)\n", o);
+    std::printf("openssh_login_only %.3f s\n", l);
+    std::printf("openssh_seq_1M_over_open_connection %.3f s\n", m);
+    std::printf("sshhelper_seq_1M_alone %.3f s\n", h);
+    // Like with like: both with their login, and both over a connection
+    // made beforehand; and what the console adds to its SSH session.
+    std::printf("console_vs_openssh_ratio %.2f x (target <= 1.2)\n", c / o);
+    std::printf("console_vs_openssh_open_connection_ratio %.2f x\n", e / m);
+    std::printf("console_vs_sshhelper_alone_ratio %.2f x\n", e / h);
+    std::printf("sshhelper_alone_vs_openssh_open_connection_ratio %.2f x\n", h / m);
     std::fflush(stdout);
     return true;
 }

@@ -7,7 +7,6 @@
 
 #include <QStringList>
 
-
 namespace {
 
 constexpr int OutputBufferSize = 16384;

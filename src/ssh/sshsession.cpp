@@ -63,6 +63,9 @@ struct SshSession::Command {
     ssh_channel_callbacks_struct callbacks{};
     std::atomic<bool> exitKnown{false};
     std::atomic<int> exitCode{-1};
+    // Set whenever libssh buffers data of this channel, whichever stream
+    // the caller was reading at the time.
+    bool arrived = false;
     LibSsh::Channel channel;
 
     // libssh may keep a freed channel until the board confirms the close and
@@ -73,6 +76,12 @@ struct SshSession::Command {
             ssh_remove_channel_callbacks(channel.get(), &callbacks);
     }
 
+    // Takes nothing: the data stays in libssh's buffer for the reads.
+    static int onData(ssh_session, ssh_channel, void *, uint32_t, int, void *self)
+    {
+        static_cast<Command *>(self)->arrived = true;
+        return 0;
+    }
     static void onExitStatus(ssh_session, ssh_channel, int status, void *self)
     {
         auto *cmd = static_cast<Command *>(self);
@@ -285,6 +294,7 @@ std::unique_ptr<SshSession::Command> SshSession::openCommandLocked(const std::st
     }
     ssh_callbacks_init(&cmd->callbacks);
     cmd->callbacks.userdata = cmd.get();
+    cmd->callbacks.channel_data_function = &Command::onData;
     cmd->callbacks.channel_exit_status_function = &Command::onExitStatus;
     cmd->callbacks.channel_exit_signal_function = &Command::onExitSignal;
     ssh_set_channel_callbacks(cmd->channel.get(), &cmd->callbacks);
@@ -437,8 +447,20 @@ void SshSession::pumpAsyncLocked()
         queue_.append(isErr ? SshOutputQueue::Err : SshOutputQueue::Out, data, n);
     };
     bool failed = false;
-    const std::size_t waiting = queue_.pending();
-    if (waiting < AsyncQueueCap && readChannelLocked(cmd, sink, AsyncQueueCap - waiting, &failed))
+    // Reading one stream may pull the other's next packet off the socket
+    // into libssh; the reader then sleeps on an empty socket with output in
+    // hand. So read again until a pass brings in nothing new.
+    bool any = false;
+    for (;;) {
+        const std::size_t waiting = queue_.pending();
+        if (waiting >= AsyncQueueCap)
+            break;
+        cmd.arrived = false;
+        any |= readChannelLocked(cmd, sink, AsyncQueueCap - waiting, &failed);
+        if (failed || !cmd.arrived)
+            break;
+    }
+    if (any)
         wake_.set();
     if (failed)
         noteErrorLocked();

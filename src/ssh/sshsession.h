@@ -104,7 +104,7 @@ private:
     void dropLocked(const std::string &why);
     void reconnectStep(int timeoutMs);
     enum class Attempt { Done, Failed, Refused, Interrupted };
-    Attempt tryReconnect(std::string *why);
+    Attempt tryReconnect(LibSsh::Session *made, std::string *why);
     bool installLocked();
     void giveUp(const std::string &why);
 
@@ -148,7 +148,7 @@ private:
     mutable std::mutex reasonMutex_;
     std::string lostReason_;
     std::string lastFailure_;
-    LibSsh::Session pending_; // reconnected, waiting to be installed
+    LibSsh::Session pending_; // reconnected, waiting to be installed (under io_)
     Clock::time_point reconnectDeadline_;
     Clock::time_point nextAttempt_;
 

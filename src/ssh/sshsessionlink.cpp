@@ -175,14 +175,16 @@ void SshSession::giveUp(const std::string &why)
 
 void SshSession::reconnectStep(int timeoutMs)
 {
-    if (pending_) {
-        std::unique_lock<std::mutex> lock(io_, std::try_to_lock);
-        if (!lock.owns_lock() || !installLocked()) {
-            lock = std::unique_lock<std::mutex>();
-            wake_.wait(-1, shorter(timeoutMs, BusyRecheckMs));
-            interrupt_ = false;
+    {
+        std::unique_lock<std::mutex> lock(io_);
+        if (pending_) {
+            if (!installLocked()) {
+                lock.unlock();
+                wake_.wait(-1, shorter(timeoutMs, BusyRecheckMs));
+                interrupt_ = false;
+            }
+            return;
         }
-        return;
     }
     if (Clock::now() >= reconnectDeadline_) {
         giveUp("not back within " + std::to_string(ReconnectWindow.count()) + " s (" + lastFailure_ + ")");
@@ -195,11 +197,16 @@ void SshSession::reconnectStep(int timeoutMs)
     }
     nextAttempt_ = Clock::now() + RetryPause;
     std::string why;
-    switch (tryReconnect(&why)) {
+    LibSsh::Session session;
+    switch (tryReconnect(&session, &why)) {
     case Attempt::Done: {
-        std::unique_lock<std::mutex> lock(io_, std::try_to_lock);
-        if (lock.owns_lock())
+        // Blocking calls hold the mutex only for short steps, and fail at
+        // once while the session is down.
+        std::lock_guard<std::mutex> lock(io_);
+        if (!closed_) {
+            pending_ = std::move(session);
             installLocked();
+        }
         break;
     }
     case Attempt::Failed:
@@ -214,7 +221,7 @@ void SshSession::reconnectStep(int timeoutMs)
     }
 }
 
-SshSession::Attempt SshSession::tryReconnect(std::string *why)
+SshSession::Attempt SshSession::tryReconnect(LibSsh::Session *made, std::string *why)
 {
     const int timeoutMs = args_.timeoutMs > 0 ? args_.timeoutMs : 10000;
     const Clock::time_point end = std::min(reconnectDeadline_, Clock::now() + Ms(timeoutMs));
@@ -273,7 +280,7 @@ SshSession::Attempt SshSession::tryReconnect(std::string *why)
         // A board that refuses the saved password will not take it later.
         return auth == SSHCLIENT_ERR_AUTH ? Attempt::Refused : Attempt::Failed;
     }
-    pending_ = std::move(session);
+    *made = std::move(session);
     return Attempt::Done;
 }
 

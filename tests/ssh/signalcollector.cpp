@@ -17,6 +17,8 @@ SignalCollector::SignalCollector(SSHHelper *helper)
             Qt::DirectConnection);
     connect(helper, &SSHHelper::fileTransferProgress, this,
             [this](int done, int total) { add({Progress, {}, done, total}); }, Qt::DirectConnection);
+    connect(helper, &SSHHelper::sigConnectionLost, this, [this](const QString &why) { add({ConnectionLost, why}); },
+            Qt::DirectConnection);
 }
 
 void SignalCollector::add(Event e)

@@ -15,10 +15,10 @@ class SignalCollector : public QObject
     Q_OBJECT
 
 public:
-    enum Kind { Reconnected, Output, Error, Finished, Progress };
+    enum Kind { Reconnected, Output, Error, Finished, Progress, ConnectionLost };
     struct Event {
         Kind kind;
-        QString text;
+        QString text; // output, error text, or the reason the connection was lost
         int a = 0; // exit code, or bytes done
         int b = 0; // total bytes
         qint64 atMs = 0;

@@ -27,7 +27,8 @@ Run runWrapped(const QString &shell, const QString &command, int closeAfterMs = 
     // setsid: a session of its own, as sshd gives each command, so that the
     // wrapper's "kill 0" reaches only the command's processes.
     p.start(QStringLiteral("setsid"),
-            {shell, QStringLiteral("-c"), QString::fromStdString(RemoteCommand::wrap(command.toStdString(), buffering))});
+            {shell, QStringLiteral("-c"),
+             QString::fromStdString(RemoteCommand::wrap(command.toStdString(), buffering))});
     QElapsedTimer clock;
     clock.start();
     p.waitForStarted();
@@ -90,7 +91,8 @@ void TestRemoteCommand::passesThrough_data()
     QTest::addColumn<RemoteCommand::Buffering>("buffering");
 
     const auto lines = RemoteCommand::Buffering::Lines;
-    QTest::newRow("lines: exit 42") << "/bin/sh" << "echo x; exit 42" << 42 << QByteArray("x\n") << QByteArray() << lines;
+    QTest::newRow("lines: exit 42") << "/bin/sh" << "echo x; exit 42" << 42 << QByteArray("x\n") << QByteArray()
+                                    << lines;
     QTest::newRow("lines: both streams") << "/bin/bash" << "echo o; echo e >&2; printf p" << 0 << QByteArray("o\np")
                                          << QByteArray("e\n") << lines;
     QTest::newRow("lines: quotes") << "/bin/sh" << "echo 'it'\"'\"'s' \"$((1+2))\"" << 0 << QByteArray("it's 3\n")
@@ -108,7 +110,8 @@ void TestRemoteCommand::passesThrough_data()
                                                << QByteArray() << asIs;
         QTest::newRow(s + " several lines") << shell << "cat <<EOF\nline 1\nEOF\necho done" << 0
                                             << QByteArray("line 1\ndone\n") << QByteArray() << asIs;
-        QTest::newRow(s + " stdin is empty") << shell << "cat; echo end" << 0 << QByteArray("end\n") << QByteArray() << asIs;
+        QTest::newRow(s + " stdin is empty") << shell << "cat; echo end" << 0 << QByteArray("end\n") << QByteArray()
+                                             << asIs;
     }
 }
 

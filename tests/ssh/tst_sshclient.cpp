@@ -43,6 +43,23 @@ std::string readUntilEnd(int handle, int timeoutMs = 10000)
     return all;
 }
 
+// What an asynchronous command printed until needle shows up in it.
+std::string readUntil(int handle, const std::string &needle, int timeoutMs = 10000)
+{
+    std::string all;
+    char buffer[4096];
+    QElapsedTimer clock;
+    clock.start();
+    while (all.find(needle) == std::string::npos && clock.elapsed() < timeoutMs) {
+        int count = 0;
+        while (SSHClientReadOutputAsync(handle, buffer, sizeof buffer, &count, 0) == 0 && count > 0)
+            all.append(buffer, static_cast<std::size_t>(count));
+        if (all.find(needle) == std::string::npos)
+            SSHClientWaitAsync(handle, 100);
+    }
+    return all;
+}
+
 } // namespace
 
 class TestSshClient : public QObject
@@ -206,8 +223,10 @@ void TestSshClient::markersTagEachStream()
 
 void TestSshClient::stopReturnsOnceEnded()
 {
-    QCOMPARE(SSHClientStartCommandAsync(handle_, "trap '' TERM; sleep 4646; sleep 4646", 0), 0);
-    QThread::msleep(200);
+    // "ready" once TERM is ignored: on a busy machine the shell may take
+    // longer to get there than any fixed pause.
+    QCOMPARE(SSHClientStartCommandAsync(handle_, "trap '' TERM; echo ready; sleep 4646; sleep 4646", 0), 0);
+    QVERIFY(readUntil(handle_, "ready").find("ready") != std::string::npos);
     QVERIFY(SSHClientIsCommandRunningAsync(handle_) != 0);
     QElapsedTimer clock;
     clock.start();

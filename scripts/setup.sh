@@ -14,6 +14,8 @@ packages=(
     openssh-server openssh-client sshpass nftables iproute2 procps util-linux
     # tests: the management-IP netplan file is checked by the real netplan parser
     netplan.io
+    # tests and benchmarks of the DUT consoles: programs run inside a DUT namespace
+    iperf3 iputils-ping
     xvfb xauth x11-apps x11-utils imagemagick librsvg2-bin
 )
 

@@ -3,6 +3,7 @@
 #include "configsummary.h"
 #include "filedialogs.h"
 #include "kelvarondutconfig.h"
+#include "kelvarondutswidget.h"
 #include "kelvaronipdialog.h"
 #include "kelvaronroutedialog.h"
 #include "kelvaronsettings.h"
@@ -92,8 +93,7 @@ KelvaronWidget::KelvaronWidget(QWidget *parent)
     auto *dutLayout = new QVBoxLayout(dutPane);
     dutLayout->setContentsMargins(3, 3, 3, 3);
     dutLayout->setSpacing(0);
-    // The DUT consoles of this bench take this place.
-    dutsWidget = new QWidget(dutPane);
+    dutsWidget = new KelvaronDutsWidget(&config.ip, dutPane);
     dutsWidget->setObjectName(QStringLiteral("dutsWidget"));
     dutsWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     // Keeps the consoles' pane open when the diagram asks for all the height.
@@ -297,6 +297,7 @@ void KelvaronWidget::refreshToolTips()
 void KelvaronWidget::setCommandManager(KelvaronCommandManager *manager)
 {
     commandManager = manager;
+    dutsWidget->setCommandManager(manager);
 }
 
 void KelvaronWidget::setSwitchConfig(const SwitchConfig &cfg)
@@ -324,6 +325,7 @@ void KelvaronWidget::onSwitchIPChanged(const QString &oldIp, const QString &newI
     if (config.ip != oldIp)
         return;
     config.ip = newIp;
+    dutsWidget->notifySwitchIpChanged();
     showSwitchIp();
 }
 

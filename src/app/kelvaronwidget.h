@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class KelvaronCommandManager;
+class KelvaronDutsWidget;
 class KelvaronSettings;
 
 // One test-bench tab: holds the bench's SwitchConfig by value, shows it as a
@@ -29,6 +30,8 @@ public:
     void setCommandManager(KelvaronCommandManager *manager);
     void setSwitchConfig(const SwitchConfig &cfg);
     const SwitchConfig &switchConfig() const { return config; }
+    // The bench's six DUT consoles, in the lower pane.
+    KelvaronDutsWidget *dutConsoles() const { return dutsWidget; }
     // True from the start of a configure (with its autostart) or sync run to
     // its end. The window keeps such a tab alive: the workflow processes
     // events while it runs and still works on this object.
@@ -39,7 +42,8 @@ signals:
     void sigStatusMessage(const QString &text);
 
 public slots:
-    // Follows a management-IP change, but only on a tab that used the old IP.
+    // Follows a management-IP change, but only on a tab that used the old IP;
+    // its connected consoles reconnect to the new one.
     void onSwitchIPChanged(const QString &oldIp, const QString &newIp);
     void onSyncButtonClicked();
     void onConfigButtonClicked();
@@ -97,7 +101,7 @@ private:
     bool workflowRunning = false;
     QLineEdit *ipEdit = nullptr;
     QGridLayout *diagramGrid = nullptr;
-    QWidget *dutsWidget = nullptr;
+    KelvaronDutsWidget *dutsWidget = nullptr;
     QPushButton *importButton = nullptr;
     QPushButton *configButton = nullptr;
     QPushButton *exportButton = nullptr;

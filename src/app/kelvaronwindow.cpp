@@ -3,6 +3,7 @@
 #include "debuglogdialog.h"
 #include "discoveredboardlist.h"
 #include "filedialogs.h"
+#include "kelvaroncommandmanager.h"
 #include "kelvaronconfigdialog.h"
 #include "kelvaronwidget.h"
 #include "klog.h"
@@ -41,6 +42,7 @@ constexpr int kLongMessageMs = 5000;
 KelvaronWindow::KelvaronWindow(QWidget *parent)
     : QMainWindow(parent), workspaceStore(std::make_unique<WorkspaceStore>())
 {
+    commandManager = new KelvaronCommandManager(this);
     workspacePath = QStringLiteral("config/kelvaron/kelvaron.json");
     helpDocumentPath = tr("网络交换机软件使用说明书.pdf");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -65,6 +67,7 @@ KelvaronWindow::~KelvaronWindow()
     } catch (...) {
         // A window that is going away has nobody left to tell.
     }
+    commandManager->saveHistory();
     stopIPBroadcastReceiver();
 }
 
@@ -366,6 +369,7 @@ void KelvaronWindow::onClearCommands()
 
 void KelvaronWindow::clearCommandHistory()
 {
+    commandManager->clearHistory();
 }
 
 void KelvaronWindow::onSSHLogin()

@@ -1,5 +1,6 @@
 #include "busybench.h"
 #include "filedialogs.h"
+#include "kelvarondutswidget.h"
 #include "kelvaronsettings.h"
 #include "kelvaronwidget.h"
 #include "modalanswer.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QtTest>
 
 namespace {
@@ -166,7 +168,12 @@ void TestKelvaronWidget::startsWithDefaultBenchAndFullDiagram()
     QCOMPARE(arrows, 2 * DUT_COUNT);
     for (const char *text : {"导入", "配置", "导出", "同步"})
         QVERIFY2(button(&w, QString::fromUtf8(text)), text);
-    QVERIFY(w.findChild<QWidget *>(QStringLiteral("dutsWidget")));
+    // The lower pane holds the bench's six consoles.
+    auto *consoles = qobject_cast<KelvaronDutsWidget *>(w.findChild<QWidget *>(QStringLiteral("dutsWidget")));
+    QVERIFY(consoles);
+    QCOMPARE(consoles, w.dutConsoles());
+    QCOMPARE(consoles->parentWidget()->objectName(), QStringLiteral("dutWidget"));
+    QCOMPARE(consoles->tabs()->count(), DUT_COUNT);
     QVERIFY(routeButton(w, 0)->toolTip().contains(QStringLiteral("否")));
 }
 

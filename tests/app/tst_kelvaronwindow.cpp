@@ -3,6 +3,9 @@
 #include "kelvaronconfigdialog.h"
 #include "kelvaronipconfigdialog.h"
 #include "kelvaronsettings.h"
+#include "kelvaroncommandmanager.h"
+#include "kelvarondutswidget.h"
+#include "kelvarondutwidget.h"
 #include "kelvaronwidget.h"
 #include "kelvaronwindow.h"
 #include "logcapture.h"
@@ -12,7 +15,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCompleter>
 #include <QDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QDir>
 #include <QInputDialog>
 #include <QLabel>
@@ -137,6 +143,7 @@ private slots:
     void destructionWritesDefaultWorkspace();
     void discoveryEntryTogglesText();
     void clearCommandsAsksFirst();
+    void everyConsoleSharesTheHistoryWhichIsSavedAtTheEnd();
     void adminPassword_data();
     void adminPassword();
     void aboutShowsVersion();
@@ -370,21 +377,64 @@ void TestKelvaronWindow::discoveryEntryTogglesText()
     QCOMPARE(status(window)->currentMessage(), QStringLiteral("已关闭设备发现"));
 }
 
+void TestKelvaronWindow::everyConsoleSharesTheHistoryWhichIsSavedAtTheEnd()
+{
+    auto *manager = window->findChild<KelvaronCommandManager *>();
+    QVERIFY(manager);
+    auto sharesIt = [manager](KelvaronWidget *bench) {
+        for (int i = 0; i < 6; ++i)
+            if (bench->dutConsoles()->console(i)->findChild<QLineEdit *>(QStringLiteral("commandLine"))->completer()
+                != manager->commandCompleter())
+                return false;
+        return true;
+    };
+    window->loadDefaultWorkspace(); // the default bench
+    QVERIFY(sharesIt(page(window, 0)));
+    action(window, "新建测试台")->trigger(); // a new one
+    QVERIFY(sharesIt(page(window, 1)));
+    SwitchConfig loaded = KelvaronSettings::instance()->defaultSwitchConfig();
+    loaded.ip = QStringLiteral("10.1.2.3");
+    window->rebuildTabs({loaded, loaded}); // loaded from a workspace
+    QTRY_COMPARE(tabs(window)->count(), 2);
+    QVERIFY(sharesIt(page(window, 0)) && sharesIt(page(window, 1)));
+
+    manager->addCommand(QStringLiteral("iperf3 -s"));
+    QVERIFY(!QFile::exists(KelvaronCommandManager::historyFilePath()));
+    window->close();
+    QTRY_VERIFY(window.isNull());
+    QFile file(KelvaronCommandManager::historyFilePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(file.readAll()).array(), QJsonArray{QStringLiteral("iperf3 -s")});
+}
+
 void TestKelvaronWindow::clearCommandsAsksFirst()
 {
     Common::LogCapture log;
+    auto *manager = window->findChild<KelvaronCommandManager *>();
+    QVERIFY(manager);
+    manager->addCommand(QStringLiteral("ping 10.0.0.1"));
     QAction *clear = action(window, "清空命令");
     {
         ModalAnswer answer({QMessageBox::No});
         clear->trigger();
+        QCOMPARE(manager->history(), QStringList{QStringLiteral("ping 10.0.0.1")});
         QCOMPARE(answer.titles(), QStringList{QStringLiteral("确认清空")});
         QCOMPARE(answer.texts(), QStringList{QStringLiteral("确定要清空所有命令历史记录吗？")});
         QVERIFY(!log.contains(1, "Command history cleared"));
         QCOMPARE(status(window)->currentMessage(), QStringLiteral("就绪"));
     }
+    {
+        // Return takes the default, No: nothing is cleared.
+        ModalAnswer answer({ModalAnswer::PressReturn});
+        clear->trigger();
+        QCOMPARE(answer.shown().first().defaultButton, QMessageBox::No);
+        QCOMPARE(manager->history().size(), 1);
+    }
     ModalAnswer answer({QMessageBox::Yes});
     clear->trigger();
     QCOMPARE(answer.shown().size(), 1);
+    QVERIFY(manager->history().isEmpty());
+    QCOMPARE(manager->commandCompleter()->model()->rowCount(), 0);
     QCOMPARE(log.count(1, "Command history cleared"), 1);
     QCOMPARE(status(window)->currentMessage(), QStringLiteral("命令历史已清空"));
 }

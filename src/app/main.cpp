@@ -48,6 +48,9 @@ int main(int argc, char *argv[])
     try {
         Common::logStart(logConfig.consoleOnly);
         Common::logSoftwareInfo("KelvaronSuite", "v1.6.3", "tolvar", "windows");
+        // The log options were read before there was a log to warn in.
+        for (const std::string &warning : logConfig.loadWarnings())
+            klog::warning("{}", warning);
     } catch (const std::exception &e) {
         MessageBoxes::critical(nullptr, QStringLiteral("error"), QString::fromLocal8Bit(e.what()));
     }

@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace Common {
 
@@ -18,8 +20,12 @@ public:
     QString getLogFilePath() const { return logFilePath; }
     // Writes the fields atomically; false (and a log line) when the file cannot be written.
     bool saveConfig();
-    // Reads the fields back from the file; missing keys keep their defaults.
+    // Reads the fields back from the file; missing keys keep their values, and
+    // so do damaged ones (with a warning). Never decodes a value as a Qt type.
     void loadConfig();
+    // The warnings of the last loadConfig. The first load runs before the log
+    // exists, so start-up logs them again once it does.
+    const std::vector<std::string> &loadWarnings() const { return loadWarnings_; }
     static QString configFilePath();
 
     bool consoleOnly = false;
@@ -30,6 +36,8 @@ public:
 
 private:
     ConfigManager();
+
+    std::vector<std::string> loadWarnings_;
 };
 
 } // namespace Common

@@ -32,6 +32,11 @@ void ConfigManager::loadConfig()
         klog::warning("{}", loadWarnings_.back());
         return;
     }
+    readFrom(ini);
+}
+
+void ConfigManager::readFrom(const IniFile &ini)
+{
     consoleOnly = ini.boolean(QStringLiteral("consoleOnly"), consoleOnly);
     logLevel = static_cast<std::uint8_t>(ini.integer(QStringLiteral("logLevel"), logLevel, 0, 4));
     maxFileSizeMB =
@@ -45,16 +50,19 @@ bool ConfigManager::saveConfig()
 {
     const QString path = configFilePath();
     QString why;
-    const bool ok = Utils::updateIniAtomically(path, [this](IniFile &ini) {
-        ini.setValue(QStringLiteral("consoleOnly"), consoleOnly);
-        ini.setValue(QStringLiteral("logLevel"), int(logLevel));
-        ini.setValue(QStringLiteral("maxFileSizeMB"), int(maxFileSizeMB));
-        ini.setValue(QStringLiteral("maxLogFiles"), int(maxLogFiles));
-        ini.setValue(QStringLiteral("logFilePath"), logFilePath);
-    }, &why);
+    const bool ok = Utils::updateIniAtomically(path, [this](IniFile &ini) { writeTo(ini); }, &why);
     if (!ok)
         klog::error("Cannot write log settings to {}: {}", klog::text(path), klog::text(why));
     return ok;
+}
+
+void ConfigManager::writeTo(IniFile &ini) const
+{
+    ini.setValue(QStringLiteral("consoleOnly"), consoleOnly);
+    ini.setValue(QStringLiteral("logLevel"), int(logLevel));
+    ini.setValue(QStringLiteral("maxFileSizeMB"), int(maxFileSizeMB));
+    ini.setValue(QStringLiteral("maxLogFiles"), int(maxLogFiles));
+    ini.setValue(QStringLiteral("logFilePath"), logFilePath);
 }
 
 } // namespace Common

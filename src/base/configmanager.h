@@ -8,6 +8,8 @@
 
 namespace Common {
 
+class IniFile;
+
 // The process-wide log options. The fields are public because the log
 // settings dialog edits them in place; saveConfig persists them to
 // config/kelvaron/kelvaron_log.ini (relative to the working directory).
@@ -27,6 +29,10 @@ public:
     // exists, so start-up logs them again once it does.
     const std::vector<std::string> &loadWarnings() const { return loadWarnings_; }
     static QString configFilePath();
+    // The fields from and into an INI text, as loadConfig and saveConfig use
+    // them; readFrom sets loadWarnings.
+    void readFrom(const IniFile &ini);
+    void writeTo(IniFile &ini) const;
 
     bool consoleOnly = false;
     std::uint8_t logLevel = 1;

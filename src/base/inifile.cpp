@@ -220,17 +220,21 @@ struct LineBounds {
     int end;
     int contentEnd;
     int equals;
+    bool closed; // ended by a line end (not by the end of the data)
+    bool open;   // ended by the end of the data inside quotes or after a lone backslash
 };
 
 LineBounds scanLine(const QByteArray &data, int pos)
 {
     const int n = data.size();
-    LineBounds b{n, n, -1};
+    LineBounds b{n, n, -1, false, false};
     bool inQuotes = false;
     int i = pos;
     while (i < n) {
         const char c = data.at(i);
         if (c == '\\') {
+            if (i + 1 >= n)
+                b.open = true;
             i += 2;
             if (i < n) {
                 const char prev = data.at(i - 1);
@@ -248,13 +252,17 @@ LineBounds scanLine(const QByteArray &data, int pos)
             b.contentEnd = i;
             while (i < n && data.at(i) != '\n' && data.at(i) != '\r')
                 ++i;
+            b.closed = i < n;
             break;
         } else if ((c == '\n' || c == '\r') && !inQuotes) {
             b.contentEnd = i;
+            b.closed = true;
             break;
         }
         ++i;
     }
+    if (i >= n && inQuotes)
+        b.open = true;
     if (i > n)
         i = n;
     if (b.contentEnd > i)
@@ -310,6 +318,8 @@ IniFile IniFile::fromBytes(const QByteArray &data, const QString &name)
         const LineBounds b = scanLine(data, pos);
         Line line;
         line.raw = data.mid(pos, b.end - pos);
+        line.closed = b.closed;
+        line.open = b.open;
         int start = pos;
         while (start < b.contentEnd && (isBlank(data.at(start)) || data.at(start) == '\n'
                                         || data.at(start) == '\r'))
@@ -469,26 +479,37 @@ void IniFile::setRaw(const QString &key, const QByteArray &escapedValue)
         if (l.topLevel && (l.isKey || l.isHeader))
             after = i;
     }
-    if (after >= 0) {
+    if (after >= 0 && !lines_[std::size_t(after)].open) {
         Line &previous = lines_[std::size_t(after)];
-        if (!previous.raw.endsWith('\n') && !previous.raw.endsWith('\r'))
+        if (!previous.closed) {
             previous.raw += '\n';
+            previous.closed = true;
+        }
         lines_.insert(lines_.begin() + after + 1, std::move(line));
         return;
     }
-    // No top-level part yet: open one at the top, as QSettings places it.
+    // Only the file's last line can be open (an unclosed quote, a trailing
+    // backslash), and it would swallow a line put after it: the new line
+    // goes before it, under a header of its own when the open line is one.
+    if (after >= 0 && lines_[std::size_t(after)].isKey) {
+        lines_.insert(lines_.begin() + after, std::move(line));
+        return;
+    }
+    // No top-level part yet: open one at the top, as QSettings places it
+    // (or just before the open header).
     Line header;
     header.raw = "[General]\n";
     header.isHeader = true;
     header.topLevel = true;
-    const bool separate = !lines_.empty();
-    lines_.insert(lines_.begin(), std::move(line));
-    lines_.insert(lines_.begin(), std::move(header));
+    const std::size_t at = after >= 0 ? std::size_t(after) : 0;
+    const bool separate = at < lines_.size();
+    lines_.insert(lines_.begin() + at, std::move(line));
+    lines_.insert(lines_.begin() + at, std::move(header));
     if (separate) {
         Line blank;
         blank.raw = "\n";
         blank.topLevel = true;
-        lines_.insert(lines_.begin() + 2, std::move(blank));
+        lines_.insert(lines_.begin() + at + 2, std::move(blank));
     }
 }
 

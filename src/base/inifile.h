@@ -54,6 +54,8 @@ public:
 private:
     struct Line {
         QByteArray raw;      // as in the file, with its line end
+        bool closed = true;  // false for a last line without its line end
+        bool open = false;   // a last line that a following line would continue
         bool topLevel = false;
         bool isKey = false;  // a key line (otherwise blank, comment, header or junk)
         bool isHeader = false;

@@ -58,6 +58,11 @@ void KelvaronSettings::loadSettings()
     QString why;
     if (!Common::IniFile::read(iniPath, ini, &why))
         klog::warning("Cannot read the settings, using the defaults: {}", klog::text(why));
+    readFrom(ini);
+}
+
+void KelvaronSettings::readFrom(const Common::IniFile &ini)
+{
     ip = ini.text(QStringLiteral("ip"), QString::fromLatin1(kDefaultSwitchIp));
     isConfigAutoStart = ini.boolean(QStringLiteral("isConfigAutoStart"), true);
     isConfigIRQBinding = ini.boolean(QStringLiteral("isConfigIRQBinding"), true);
@@ -73,23 +78,24 @@ bool KelvaronSettings::saveSettings()
 {
     Common::Utils::ensureFilePath(klog::text(iniPath));
     QString reason;
-    const bool written = Common::Utils::updateIniAtomically(
-        iniPath,
-        [this](Common::IniFile &ini) {
-            ini.setValue(QStringLiteral("ip"), ip);
-            ini.setValue(QStringLiteral("isConfigAutoStart"), isConfigAutoStart);
-            ini.setValue(QStringLiteral("isConfigIRQBinding"), isConfigIRQBinding);
-            ini.setValue(QStringLiteral("logMaxRow"), logMaxRow);
-            ini.setValue(QStringLiteral("isReceiveUdpBroadcast"), isReceiveUdpBroadcast);
-            ini.setValue(QStringLiteral("pcIpPrefix"), pcIpPrefix);
-            ini.setValue(QStringLiteral("vethIpPrefix"), vethIpPrefix);
-            ini.setValue(QStringLiteral("ethIpPrefix"), ethIpPrefix);
-            ini.setValue(QStringLiteral("productIpPrefix"), productIpPrefix);
-        },
-        &reason);
+    const bool written =
+        Common::Utils::updateIniAtomically(iniPath, [this](Common::IniFile &ini) { writeTo(ini); }, &reason);
     if (!written)
         klog::error("Unable to write settings file {}: {}", klog::text(iniPath), klog::text(reason));
     return written;
+}
+
+void KelvaronSettings::writeTo(Common::IniFile &ini) const
+{
+    ini.setValue(QStringLiteral("ip"), ip);
+    ini.setValue(QStringLiteral("isConfigAutoStart"), isConfigAutoStart);
+    ini.setValue(QStringLiteral("isConfigIRQBinding"), isConfigIRQBinding);
+    ini.setValue(QStringLiteral("logMaxRow"), logMaxRow);
+    ini.setValue(QStringLiteral("isReceiveUdpBroadcast"), isReceiveUdpBroadcast);
+    ini.setValue(QStringLiteral("pcIpPrefix"), pcIpPrefix);
+    ini.setValue(QStringLiteral("vethIpPrefix"), vethIpPrefix);
+    ini.setValue(QStringLiteral("ethIpPrefix"), ethIpPrefix);
+    ini.setValue(QStringLiteral("productIpPrefix"), productIpPrefix);
 }
 
 QJsonObject KelvaronSettings::switchConfigToJson(const SwitchConfig &config) const

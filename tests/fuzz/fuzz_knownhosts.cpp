@@ -3,7 +3,7 @@
 //
 // libssh's own lookup of the file (ssh_session_is_known_server) is not run
 // here: libssh 0.10.6 leaks an entry on some damaged lines, which would stop
-// every run at once (tests/fuzz/README.md).
+// every run at once.
 #include "knownhosts.h"
 
 #include <cstddef>

@@ -189,6 +189,29 @@ private slots:
         QCOMPARE(sectioned.toBytes(), QByteArray("[General]\na=1\n\n[window]\ngeometry=1\n"));
     }
 
+    // The last line of a file may be left open; a key added after it would
+    // be swallowed into its value.
+    void addedKeySurvivesAnOpenLastLine_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("unclosed quote") << QByteArray("[General]\nother=\"abc");
+        QTest::newRow("trailing backslash") << QByteArray("[General]\nother=abc\\");
+        QTest::newRow("open header") << QByteArray("[Gen\"eral]");
+        QTest::newRow("no line end") << QByteArray("[General]\nother=abc");
+        QTest::newRow("continued to the end") << QByteArray("other=ab\\\n");
+    }
+
+    void addedKeySurvivesAnOpenLastLine()
+    {
+        QFETCH(QByteArray, file);
+        Common::IniFile ini = Common::IniFile::fromBytes(file);
+        const QString before = ini.text(QStringLiteral("other"), QStringLiteral("<missing>"));
+        ini.setValue(QStringLiteral("added"), QStringLiteral("yes"));
+        const Common::IniFile again = Common::IniFile::fromBytes(ini.toBytes());
+        QCOMPARE(again.text(QStringLiteral("added"), QStringLiteral("<missing>")), QStringLiteral("yes"));
+        QCOMPARE(again.text(QStringLiteral("other"), QStringLiteral("<missing>")), before);
+    }
+
     void refusesWhatIsNotARegularFile()
     {
         const QString fifo = path("pipe.ini");

@@ -128,8 +128,11 @@ Unescaped unescapeValue(const QByteArray &raw, int from, int to)
                     break;
                 }
             }
-            if (done)
+            if (done) {
+                // An escaped blank is text, never trailing padding.
+                chopLimit = out.text.size();
                 continue;
+            }
             if (e == 'x' && i < to && hexDigit(raw.at(i)) >= 0) {
                 unsigned value = 0;
                 while (i < to && hexDigit(raw.at(i)) >= 0)

@@ -45,6 +45,10 @@ private slots:
         QTest::newRow("chinese") << QStringLiteral("测试台 1");
         QTest::newRow("control and hex after escape") << QStringLiteral("a\tb\nc\x01" "f");
         QTest::newRow("windows path") << "C:\\logs\\KelvaronSuite.log";
+        // Found by fuzz_settings and fuzz_logoptions: an escaped blank at the
+        // end was taken for padding and dropped.
+        QTest::newRow("trailing tab") << "x\t";
+        QTest::newRow("trailing escaped blanks") << "\"quoted\" \t\t";
     }
 
     void textRoundTripsWithQSettings()
@@ -105,6 +109,8 @@ private slots:
         QTest::newRow("hex escape") << QByteArray("key=\\x6d4b\\x8bd5\n") << QStringLiteral("测试");
         QTest::newRow("percent key") << QByteArray("k%65y=escaped\n") << "escaped";
         QTest::newRow("blanks around key") << QByteArray("  key  =  v  \n") << "v";
+        QTest::newRow("escaped tab at the end") << QByteArray("key=a\\t\n") << "a\t";
+        QTest::newRow("escaped tab, then blanks") << QByteArray("key=a\\t  \n") << "a\t";
     }
 
     void readsWhatQSettingsReads()

@@ -62,9 +62,11 @@ run() {
     trap 'rm -rf "$work"' EXIT
     mkdir "$work/corpus" "$work/artifacts"
     cp -r "$seeds/." "$work/corpus/"
+    # libFuzzer's own failure status is 77, which CTest would take for "skipped".
     local status=0
     LSAN_OPTIONS="suppressions=$src/tests/fuzz/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
-        "$bin" "$work/corpus" -artifact_prefix="$work/artifacts/" -print_final_stats=1 "${args[@]}" || status=$?
+        "$bin" "$work/corpus" -artifact_prefix="$work/artifacts/" -print_final_stats=1 \
+        -error_exitcode=1 -timeout_exitcode=1 "${args[@]}" || status=$?
     if [ "$status" -ne 0 ] && [ -n "$(ls -A "$work/artifacts")" ]; then
         mkdir -p "$dir/findings/$name"
         cp "$work/artifacts/"* "$dir/findings/$name/"

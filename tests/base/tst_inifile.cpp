@@ -6,8 +6,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <sys/types.h>
+#endif
 
 // Literal bytes, NULs included.
 #define BYTES(literal) QByteArray(literal, sizeof(literal) - 1)
@@ -220,13 +222,16 @@ private slots:
 
     void refusesWhatIsNotARegularFile()
     {
-        const QString fifo = path("pipe.ini");
-        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         Common::IniFile ini;
         QString why;
+#ifdef Q_OS_UNIX
+        const QString fifo = path("pipe.ini");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         QVERIFY(!Common::IniFile::read(fifo, ini, &why));
         QVERIFY(why.contains(QLatin1String("not a regular file")));
+#endif
         QVERIFY(!Common::IniFile::read(dir.path(), ini, &why));
+        QVERIFY(why.contains(QLatin1String("not a regular file")));
 
         // A missing file is simply empty.
         QVERIFY(Common::IniFile::read(path("absent.ini"), ini, &why));

@@ -1,6 +1,7 @@
 #include "inifile.h"
 
 #include "klog.h"
+#include "utils.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -297,14 +298,10 @@ bool IniFile::read(const QString &path, IniFile &file, QString *why)
         return true;
     }
     QFile in(path);
-    if (!info.isFile()) {
+    QString reason;
+    if (!Utils::openRegularFileForReading(in, &reason)) {
         if (why)
-            *why = QStringLiteral("%1 is not a regular file").arg(path);
-        return false;
-    }
-    if (!in.open(QIODevice::ReadOnly)) {
-        if (why)
-            *why = QStringLiteral("cannot read %1: %2").arg(path, in.errorString());
+            *why = QStringLiteral("cannot read %1: %2").arg(path, reason);
         return false;
     }
     file = fromBytes(in.readAll(), path);

@@ -8,8 +8,10 @@ packages=(
     cmake g++ make pkg-config
     qtbase5-dev qttools5-dev-tools libqt5svg5-dev
     libssh-dev libfmt-dev libspdlog-dev libconcurrentqueue-dev
-    # running the program: a CJK font for the Chinese interface, pkexec for host ARP
-    fonts-noto-cjk policykit-1
+    # running the program: a CJK font for the Chinese interface, a colour emoji
+    # font for the few symbols in its texts, Qt's own Chinese texts (Yes/No/OK/
+    # Cancel), pkexec for host ARP
+    fonts-noto-cjk fonts-noto-color-emoji qttranslations5-l10n policykit-1
     # tests: the sandboxed test board and headless screenshots
     openssh-server openssh-client sshpass nftables iproute2 procps util-linux
     # tests: the management-IP netplan file is checked by the real netplan parser
@@ -17,6 +19,8 @@ packages=(
     # tests and benchmarks of the DUT consoles: programs run inside a DUT namespace
     iperf3 iputils-ping
     xvfb xauth x11-apps x11-utils imagemagick librsvg2-bin
+    # tests: the fuzz harnesses (clang with libFuzzer and the sanitizers)
+    clang libclang-rt-14-dev
 )
 
 as_root() {

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QGridLayout>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,8 +31,10 @@
 namespace {
 
 const char kPaneStyle[] = "QWidget#%1 { border: 1px solid #bdbdbd; border-radius: 3px; }";
+// %1: the top margin, where the title sits; it must hold the whole bold
+// title, or the title is cut and the buttons cover it.
 const char kDutBoxStyle[] =
-    "QGroupBox { border: 1px solid #bdbdbd; border-radius: 3px; margin-top: 8px; } "
+    "QGroupBox { border: 1px solid #bdbdbd; border-radius: 3px; margin-top: %1px; } "
     "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top center; "
     "padding: 0 3px; font-weight: bold; }";
 
@@ -204,9 +207,11 @@ QGroupBox *KelvaronWidget::createDutBox(int dutIndex, QWidget *parent)
 {
     auto *box = new QGroupBox(tr("DUT%1").arg(dutIndex + 1), parent);
     box->setAlignment(Qt::AlignHCenter);
-    box->setStyleSheet(QString::fromLatin1(kDutBoxStyle));
+    QFont titleFont = box->font();
+    titleFont.setBold(true);
+    box->setStyleSheet(QString::fromLatin1(kDutBoxStyle).arg(QFontMetrics(titleFont).height()));
     auto *layout = new QHBoxLayout(box);
-    layout->setContentsMargins(5, 5, 5, 3);
+    layout->setContentsMargins(5, 3, 5, 3);
     layout->setSpacing(5);
     DutButtons &buttons = dutButtons[static_cast<std::size_t>(dutIndex)];
     buttons.veth = createListButton(dutIndex, VETH, box);

@@ -3,13 +3,12 @@
 #include "kelvaronwindow.h"
 #include "klog.h"
 #include "messageboxes.h"
+#include "translations.h"
 #include "uiutils.h"
 #include "utils.h"
 
 #include <QApplication>
-#include <QLocale>
 #include <QThread>
-#include <QTranslator>
 
 #include <exception>
 
@@ -22,17 +21,6 @@ void onAbnormalExit()
     klog::info("System abnormality, exiting...");
     QThread::msleep(1000);
     Common::logStop();
-}
-
-void installTranslation(QApplication &app, QTranslator &translator)
-{
-    for (const QString &language : QLocale::system().uiLanguages()) {
-        const QString name = QStringLiteral("Kelvaron_") + QLocale(language).name();
-        if (translator.load(QStringLiteral(":/i18n/") + name)) {
-            app.installTranslator(&translator);
-            return;
-        }
-    }
 }
 
 } // namespace
@@ -48,6 +36,9 @@ int main(int argc, char *argv[])
     try {
         Common::logStart(logConfig.consoleOnly);
         Common::logSoftwareInfo("KelvaronSuite", "v1.6.3", "tolvar", "windows");
+        // The log options were read before there was a log to warn in.
+        for (const std::string &warning : logConfig.loadWarnings())
+            klog::warning("{}", warning);
     } catch (const std::exception &e) {
         MessageBoxes::critical(nullptr, QStringLiteral("error"), QString::fromLocal8Bit(e.what()));
     }
@@ -57,8 +48,7 @@ int main(int argc, char *argv[])
     Common::Utils::setupCrashHandler();
     QApplication::setFont(Common::UiUtils::getChineseFont(QString()));
 
-    QTranslator translator;
-    installTranslation(app, translator);
+    installTranslations(app);
 
     int exitCode = 0;
     try {

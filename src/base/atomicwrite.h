@@ -5,7 +5,9 @@
 
 #include <functional>
 
-class QSettings;
+namespace Common {
+class IniFile;
+}
 
 namespace Common {
 namespace Utils {
@@ -16,8 +18,9 @@ namespace Utils {
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *errorText = nullptr);
 
 // Rewrites an INI file atomically: the keys already in the file are kept, the
-// callback sets the ones to change. False when the file could not be written.
-bool updateIniAtomically(const QString &path, const std::function<void(QSettings &)> &update,
+// callback sets the ones to change. False when the file could not be read
+// (it is then left alone) or written.
+bool updateIniAtomically(const QString &path, const std::function<void(IniFile &)> &update,
                          QString *errorText = nullptr);
 
 } // namespace Utils

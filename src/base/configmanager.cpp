@@ -2,23 +2,10 @@
 
 #include "klog.h"
 #include "atomicwrite.h"
+#include "inifile.h"
 
-#include <QSettings>
 
 namespace Common {
-namespace {
-
-std::uint8_t clampToByte(int value, int low, int high)
-{
-    if (value < low)
-        value = low;
-    if (value > high)
-        value = high;
-    return static_cast<std::uint8_t>(value);
-}
-
-} // namespace
-
 ConfigManager &ConfigManager::getInstance()
 {
     static ConfigManager manager;
@@ -37,28 +24,45 @@ QString ConfigManager::configFilePath()
 
 void ConfigManager::loadConfig()
 {
-    QSettings ini(configFilePath(), QSettings::IniFormat);
-    consoleOnly = ini.value("consoleOnly", consoleOnly).toBool();
-    logLevel = clampToByte(ini.value("logLevel", logLevel).toInt(), 0, 4);
-    maxFileSizeMB = clampToByte(ini.value("maxFileSizeMB", maxFileSizeMB).toInt(), 1, 255);
-    maxLogFiles = clampToByte(ini.value("maxLogFiles", maxLogFiles).toInt(), 1, 255);
-    logFilePath = ini.value("logFilePath", logFilePath).toString();
+    loadWarnings_.clear();
+    IniFile ini;
+    QString why;
+    if (!IniFile::read(configFilePath(), ini, &why)) {
+        loadWarnings_.push_back("Cannot read the log settings, keeping the defaults: " + klog::text(why));
+        klog::warning("{}", loadWarnings_.back());
+        return;
+    }
+    readFrom(ini);
+}
+
+void ConfigManager::readFrom(const IniFile &ini)
+{
+    consoleOnly = ini.boolean(QStringLiteral("consoleOnly"), consoleOnly);
+    logLevel = static_cast<std::uint8_t>(ini.integer(QStringLiteral("logLevel"), logLevel, 0, 4));
+    maxFileSizeMB =
+        static_cast<std::uint8_t>(ini.integer(QStringLiteral("maxFileSizeMB"), maxFileSizeMB, 1, 255));
+    maxLogFiles = static_cast<std::uint8_t>(ini.integer(QStringLiteral("maxLogFiles"), maxLogFiles, 1, 255));
+    logFilePath = ini.text(QStringLiteral("logFilePath"), logFilePath);
+    loadWarnings_ = ini.warnings();
 }
 
 bool ConfigManager::saveConfig()
 {
     const QString path = configFilePath();
     QString why;
-    const bool ok = Utils::updateIniAtomically(path, [this](QSettings &ini) {
-        ini.setValue("consoleOnly", consoleOnly);
-        ini.setValue("logLevel", int(logLevel));
-        ini.setValue("maxFileSizeMB", int(maxFileSizeMB));
-        ini.setValue("maxLogFiles", int(maxLogFiles));
-        ini.setValue("logFilePath", logFilePath);
-    }, &why);
+    const bool ok = Utils::updateIniAtomically(path, [this](IniFile &ini) { writeTo(ini); }, &why);
     if (!ok)
         klog::error("Cannot write log settings to {}: {}", klog::text(path), klog::text(why));
     return ok;
+}
+
+void ConfigManager::writeTo(IniFile &ini) const
+{
+    ini.setValue(QStringLiteral("consoleOnly"), consoleOnly);
+    ini.setValue(QStringLiteral("logLevel"), int(logLevel));
+    ini.setValue(QStringLiteral("maxFileSizeMB"), int(maxFileSizeMB));
+    ini.setValue(QStringLiteral("maxLogFiles"), int(maxLogFiles));
+    ini.setValue(QStringLiteral("logFilePath"), logFilePath);
 }
 
 } // namespace Common

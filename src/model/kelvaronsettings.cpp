@@ -1,12 +1,13 @@
 #include "kelvaronsettings.h"
 
 #include "atomicwrite.h"
+#include "inifile.h"
 #include "klog.h"
 #include "switchconfigjson.h"
 #include "utils.h"
 
-#include <QSettings>
-#include <QVariant>
+#include <climits>
+
 
 namespace {
 
@@ -16,15 +17,6 @@ const char kDefaultVethPrefix[] = "192.168.10.";
 const char kDefaultEthPrefix[] = "192.168.20.";
 const char kDefaultProductPrefix[] = "192.168.68.";
 constexpr std::int32_t kDefaultLogMaxRow = 10000;
-
-// A hand-edited value that is not a number keeps the default rather than
-// becoming 0.
-std::int32_t readInt(const QSettings &ini, const QString &key, std::int32_t fallback)
-{
-    bool ok = false;
-    const int value = ini.value(key, fallback).toInt(&ok);
-    return ok ? value : fallback;
-}
 
 } // namespace
 
@@ -62,42 +54,48 @@ QString KelvaronSettings::prefixFor(KelvaronDUTType type) const
 
 void KelvaronSettings::loadSettings()
 {
-    const QSettings ini(iniPath, QSettings::IniFormat);
-    ip = ini.value(QStringLiteral("ip"), QString::fromLatin1(kDefaultSwitchIp)).toString();
-    isConfigAutoStart = ini.value(QStringLiteral("isConfigAutoStart"), true).toBool();
-    isConfigIRQBinding = ini.value(QStringLiteral("isConfigIRQBinding"), true).toBool();
-    logMaxRow = readInt(ini, QStringLiteral("logMaxRow"), kDefaultLogMaxRow);
-    isReceiveUdpBroadcast = ini.value(QStringLiteral("isReceiveUdpBroadcast"), false).toBool();
-    pcIpPrefix = ini.value(QStringLiteral("pcIpPrefix"), QString::fromLatin1(kDefaultPcPrefix)).toString();
-    vethIpPrefix =
-        ini.value(QStringLiteral("vethIpPrefix"), QString::fromLatin1(kDefaultVethPrefix)).toString();
-    ethIpPrefix = ini.value(QStringLiteral("ethIpPrefix"), QString::fromLatin1(kDefaultEthPrefix)).toString();
-    productIpPrefix =
-        ini.value(QStringLiteral("productIpPrefix"), QString::fromLatin1(kDefaultProductPrefix))
-            .toString();
+    Common::IniFile ini;
+    QString why;
+    if (!Common::IniFile::read(iniPath, ini, &why))
+        klog::warning("Cannot read the settings, using the defaults: {}", klog::text(why));
+    readFrom(ini);
+}
+
+void KelvaronSettings::readFrom(const Common::IniFile &ini)
+{
+    ip = ini.text(QStringLiteral("ip"), QString::fromLatin1(kDefaultSwitchIp));
+    isConfigAutoStart = ini.boolean(QStringLiteral("isConfigAutoStart"), true);
+    isConfigIRQBinding = ini.boolean(QStringLiteral("isConfigIRQBinding"), true);
+    logMaxRow = ini.integer(QStringLiteral("logMaxRow"), kDefaultLogMaxRow, 0, INT_MAX);
+    isReceiveUdpBroadcast = ini.boolean(QStringLiteral("isReceiveUdpBroadcast"), false);
+    pcIpPrefix = ini.text(QStringLiteral("pcIpPrefix"), QString::fromLatin1(kDefaultPcPrefix));
+    vethIpPrefix = ini.text(QStringLiteral("vethIpPrefix"), QString::fromLatin1(kDefaultVethPrefix));
+    ethIpPrefix = ini.text(QStringLiteral("ethIpPrefix"), QString::fromLatin1(kDefaultEthPrefix));
+    productIpPrefix = ini.text(QStringLiteral("productIpPrefix"), QString::fromLatin1(kDefaultProductPrefix));
 }
 
 bool KelvaronSettings::saveSettings()
 {
     Common::Utils::ensureFilePath(klog::text(iniPath));
     QString reason;
-    const bool written = Common::Utils::updateIniAtomically(
-        iniPath,
-        [this](QSettings &ini) {
-            ini.setValue(QStringLiteral("ip"), ip);
-            ini.setValue(QStringLiteral("isConfigAutoStart"), isConfigAutoStart);
-            ini.setValue(QStringLiteral("isConfigIRQBinding"), isConfigIRQBinding);
-            ini.setValue(QStringLiteral("logMaxRow"), logMaxRow);
-            ini.setValue(QStringLiteral("isReceiveUdpBroadcast"), isReceiveUdpBroadcast);
-            ini.setValue(QStringLiteral("pcIpPrefix"), pcIpPrefix);
-            ini.setValue(QStringLiteral("vethIpPrefix"), vethIpPrefix);
-            ini.setValue(QStringLiteral("ethIpPrefix"), ethIpPrefix);
-            ini.setValue(QStringLiteral("productIpPrefix"), productIpPrefix);
-        },
-        &reason);
+    const bool written =
+        Common::Utils::updateIniAtomically(iniPath, [this](Common::IniFile &ini) { writeTo(ini); }, &reason);
     if (!written)
         klog::error("Unable to write settings file {}: {}", klog::text(iniPath), klog::text(reason));
     return written;
+}
+
+void KelvaronSettings::writeTo(Common::IniFile &ini) const
+{
+    ini.setValue(QStringLiteral("ip"), ip);
+    ini.setValue(QStringLiteral("isConfigAutoStart"), isConfigAutoStart);
+    ini.setValue(QStringLiteral("isConfigIRQBinding"), isConfigIRQBinding);
+    ini.setValue(QStringLiteral("logMaxRow"), logMaxRow);
+    ini.setValue(QStringLiteral("isReceiveUdpBroadcast"), isReceiveUdpBroadcast);
+    ini.setValue(QStringLiteral("pcIpPrefix"), pcIpPrefix);
+    ini.setValue(QStringLiteral("vethIpPrefix"), vethIpPrefix);
+    ini.setValue(QStringLiteral("ethIpPrefix"), ethIpPrefix);
+    ini.setValue(QStringLiteral("productIpPrefix"), productIpPrefix);
 }
 
 QJsonObject KelvaronSettings::switchConfigToJson(const SwitchConfig &config) const

@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+namespace Common {
+class IniFile;
+}
+
 // The process-wide settings store: defaults, fixed SSH credentials and the
 // switch-configuration JSON conversion. Created on first use; GUI thread only
 // apart from instance() itself.
@@ -24,6 +28,10 @@ public:
     // Writes all nine keys atomically; keys of the file that it does not own survive.
     // False (with a log line) when the file could not be written.
     bool saveSettings();
+    // The nine keys from and into an INI text, as loadSettings and
+    // saveSettings use them.
+    void readFrom(const Common::IniFile &ini);
+    void writeTo(Common::IniFile &ini) const;
 
     QJsonObject switchConfigToJson(const SwitchConfig &config) const;
     SwitchConfig switchConfigFromJson(const QJsonObject &object) const;

@@ -2,6 +2,7 @@
 
 #include "atomicfile.h"
 #include "klog.h"
+#include "utils.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -214,13 +215,17 @@ bool loadFile(const QString &path, SwitchConfig &config, const SwitchConfig &def
         return false;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!Common::Utils::openRegularFileForReading(file)) {
         klog::error("Unable to open file: {}", klog::text(path));
         return false;
     }
     const QByteArray data = file.readAll();
     file.close();
+    return fromText(data, config, defaults);
+}
 
+bool fromText(const QByteArray &data, SwitchConfig &config, const SwitchConfig &defaults)
+{
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
     if (parseError.error != QJsonParseError::NoError) {

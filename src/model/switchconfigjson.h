@@ -27,6 +27,10 @@ SwitchConfig fromJson(const QJsonObject &object, const SwitchConfig &defaults);
 // file. config is replaced only on success; every failure logs its reason.
 bool loadFile(const QString &path, SwitchConfig &config, const SwitchConfig &defaults);
 
+// Reads the text of a switch-configuration or workspace file, as loadFile
+// does after reading the file.
+bool fromText(const QByteArray &data, SwitchConfig &config, const SwitchConfig &defaults);
+
 // Writes toText(config) so that a failed write leaves the previous file whole.
 bool saveFile(const QString &path, const SwitchConfig &config);
 

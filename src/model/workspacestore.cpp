@@ -3,6 +3,7 @@
 #include "atomicfile.h"
 #include "kelvaronsettings.h"
 #include "klog.h"
+#include "utils.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -109,31 +110,36 @@ bool WorkspaceStore::load(const QString &path, QList<SwitchConfig> &configs) con
     }
     try {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
+        if (!Common::Utils::openRegularFileForReading(file)) {
             klog::error("Cannot open file {}", klog::text(path));
             return false;
         }
         const QByteArray data = file.readAll();
         file.close();
-
-        QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
-        if (parseError.error != QJsonParseError::NoError) {
-            klog::error("JSON parse error in file {}: {}", klog::text(path),
-                        klog::text(parseError.errorString()));
+        if (!loadText(data, path, configs))
             return false;
-        }
-        // A root that is not an object reads as an empty one: no benches.
-        QList<SwitchConfig> loaded = benchesFromRoot(*settings_, document.object());
-        if (loaded.isEmpty()) {
-            klog::warning("No valid test benches loaded, creating default one");
-            loaded.append(settings_->defaultSwitchConfig());
-        }
-        configs = loaded;
         klog::info("Workspace config loaded from: {}", klog::text(path));
         return true;
     } catch (const std::exception &e) {
         klog::error("Load workspace config exception: {}", e.what());
         return false;
     }
+}
+
+bool WorkspaceStore::loadText(const QByteArray &data, const QString &path, QList<SwitchConfig> &configs) const
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        klog::error("JSON parse error in file {}: {}", klog::text(path), klog::text(parseError.errorString()));
+        return false;
+    }
+    // A root that is not an object reads as an empty one: no benches.
+    QList<SwitchConfig> loaded = benchesFromRoot(*settings_, document.object());
+    if (loaded.isEmpty()) {
+        klog::warning("No valid test benches loaded, creating default one");
+        loaded.append(settings_->defaultSwitchConfig());
+    }
+    configs = loaded;
+    return true;
 }

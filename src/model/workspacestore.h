@@ -2,6 +2,7 @@
 
 #include "switchconfig.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -23,6 +24,10 @@ public:
     // On success configs holds the benches of the file, or one default bench
     // when the file has none usable. On failure configs is left as it was.
     bool load(const QString &path, QList<SwitchConfig> &configs) const;
+
+    // Reads the text of a workspace file as load does once it has read the
+    // file; path only names the file in messages.
+    bool loadText(const QByteArray &data, const QString &path, QList<SwitchConfig> &configs) const;
 
 private:
     KelvaronSettings *settings_;

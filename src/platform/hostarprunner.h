@@ -37,6 +37,10 @@ class HostArpRunner
 public:
     virtual ~HostArpRunner() = default;
 
+    // What asks the user for administrator rights, as the log names it:
+    // "UAC" on Windows, "pkexec" on POSIX.
+    virtual QString elevationName() const = 0;
+
     // Name of the job file the runner executes, placed in the temp folder.
     virtual QString jobFileName() const = 0;
 

@@ -32,25 +32,7 @@ std::string recordedFingerprints(const std::string &path, const std::string &nam
     QFile file(QString::fromLocal8Bit(path.c_str()));
     if (!file.open(QIODevice::ReadOnly))
         return "(unreadable)";
-    std::string found;
-    while (!file.atEnd()) {
-        const std::string line = file.readLine().trimmed().toStdString();
-        if (line.empty() || line[0] == '#')
-            continue;
-        ssh_knownhosts_entry *raw = nullptr;
-        if (ssh_known_hosts_parse_line(name.c_str(), line.c_str(), &raw) != SSH_OK) {
-            ssh_knownhosts_entry_free(raw);
-            continue;
-        }
-        LibSsh::KnownHostsEntry entry(raw);
-        if (!entry->publickey)
-            continue;
-        if (!found.empty())
-            found += ", ";
-        found += std::string(ssh_key_type_to_char(ssh_key_type(entry->publickey))) + " " +
-                 fingerprint(entry->publickey);
-    }
-    return found.empty() ? "(none)" : found;
+    return fingerprintsIn(file.readAll(), name);
 }
 
 std::mutex &mismatchMutex()
@@ -117,6 +99,29 @@ bool record(ssh_session session, const std::string &path)
 }
 
 } // namespace
+
+std::string fingerprintsIn(const QByteArray &content, const std::string &name)
+{
+    std::string found;
+    for (const QByteArray &rawLine : content.split('\n')) {
+        const std::string line = rawLine.trimmed().toStdString();
+        if (line.empty() || line[0] == '#')
+            continue;
+        ssh_knownhosts_entry *raw = nullptr;
+        if (ssh_known_hosts_parse_line(name.c_str(), line.c_str(), &raw) != SSH_OK) {
+            ssh_knownhosts_entry_free(raw);
+            continue;
+        }
+        LibSsh::KnownHostsEntry entry(raw);
+        if (!entry->publickey)
+            continue;
+        if (!found.empty())
+            found += ", ";
+        found += std::string(ssh_key_type_to_char(ssh_key_type(entry->publickey))) + " " +
+                 fingerprint(entry->publickey);
+    }
+    return found.empty() ? "(none)" : found;
+}
 
 std::string fingerprint(ssh_key key)
 {

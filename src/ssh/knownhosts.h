@@ -2,6 +2,8 @@
 
 #include <libssh/libssh.h>
 
+#include <QByteArray>
+
 #include <string>
 
 // Trust on first use for board host keys, kept in our own known_hosts file.
@@ -18,6 +20,11 @@ enum class Verdict {
 // credentials are sent. The session must have SSH_OPTIONS_KNOWNHOSTS set to
 // path. Safe to call from several threads.
 Verdict check(ssh_session session, const std::string &path, const std::string &host, int port);
+
+// The keys a known_hosts text records for name (a host, or "[host]:port"),
+// as "type SHA256:..." in file order, separated by ", "; "(none)" when
+// there are none. Lines that do not parse are skipped.
+std::string fingerprintsIn(const QByteArray &content, const std::string &name);
 
 // "SHA256:..." of the key, as OpenSSH prints it; empty on failure.
 std::string fingerprint(ssh_key key);

@@ -58,7 +58,7 @@ bool runBatchElevated(const QString &batchPath, HostArpRunner &runner)
     const ElevatedRunResult result = runner.runElevated(batchPath, ProcessTimeoutMs);
     switch (result.status) {
     case ElevatedRunResult::Declined:
-        klog::warning("User cancelled the UAC elevation request.");
+        klog::warning("User cancelled the {} elevation request.", klog::text(runner.elevationName()));
         return false;
     case ElevatedRunResult::StartFailed:
         klog::error("Failed to execute command as administrator. Error code: {}", result.code);

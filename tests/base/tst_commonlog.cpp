@@ -1,6 +1,7 @@
 #include "atomicwrite.h"
 #include "commonlog.h"
 #include "configmanager.h"
+#include "inifile.h"
 #include "klog.h"
 #include "logcapture.h"
 #include "utils.h"
@@ -154,7 +155,9 @@ void TestCommonLog::iniUpdateKeepsForeignKeys()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("[General]\nforeign=kept\nmine=1\n");
     }
-    QVERIFY(Common::Utils::updateIniAtomically(path, [](QSettings &ini) { ini.setValue("mine", 2); }));
+    QVERIFY(Common::Utils::updateIniAtomically(path, [](Common::IniFile &ini) {
+        ini.setValue(QStringLiteral("mine"), 2);
+    }));
     QSettings ini(path, QSettings::IniFormat);
     QCOMPARE(ini.value("foreign").toString(), QStringLiteral("kept"));
     QCOMPARE(ini.value("mine").toInt(), 2);

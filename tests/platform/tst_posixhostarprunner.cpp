@@ -15,6 +15,7 @@ class TestPosixHostArpRunner : public QObject
 
 private slots:
     void init();
+    void logNamesPkexec();
     void runElevated_data();
     void runElevated();
     void missingElevatorFailsToStart();
@@ -45,6 +46,12 @@ QString TestPosixHostArpRunner::writeExecutable(const QString &name, const QByte
     file.close();
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return file.fileName();
+}
+
+void TestPosixHostArpRunner::logNamesPkexec()
+{
+    // The prompt on Linux is pkexec's, not Windows' UAC: the log says so.
+    QCOMPARE(PosixHostArpRunner().elevationName(), QStringLiteral("pkexec"));
 }
 
 void TestPosixHostArpRunner::runElevated_data()

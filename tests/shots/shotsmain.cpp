@@ -1,4 +1,5 @@
 #include "shotregistry.h"
+#include "translations.h"
 #include "uiutils.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setFont(Common::UiUtils::getChineseFont(QString()));
+    installTranslations(app);
     const QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
         std::fprintf(stderr, "usage: kelvaron_shots OUTDIR [NAME...]\n");

@@ -15,6 +15,7 @@ namespace {
 class FakeRunner : public HostArpRunner
 {
 public:
+    QString elevationName() const override { return elevation; }
     QString jobFileName() const override { return QStringLiteral("kelvaron_arp_config.bat"); }
     QByteArray jobContent(const QString &batchText, const QVector<HostArpEntry> &entries) const override
     {
@@ -39,6 +40,7 @@ public:
     }
 
     ElevatedRunResult outcome{ElevatedRunResult::Succeeded, 0};
+    QString elevation = QStringLiteral("UAC");
     QString table;
     bool tableReadable = true;
     mutable QVector<HostArpEntry> lastEntries;
@@ -274,6 +276,8 @@ void TestHostArp::failedRuns_data()
 
     QTest::newRow("prompt declined") << int(ElevatedRunResult::Declined) << 126 << 2
                                      << QStringLiteral("User cancelled the UAC elevation request.");
+    QTest::newRow("pkexec prompt declined") << int(ElevatedRunResult::Declined) << 126 << 2
+                                            << QStringLiteral("User cancelled the pkexec elevation request.");
     QTest::newRow("could not start") << int(ElevatedRunResult::StartFailed) << 2 << 3
                                      << QStringLiteral("Failed to execute command as administrator. Error code: 2");
     QTest::newRow("timed out") << int(ElevatedRunResult::TimedOut) << 0 << 3
@@ -291,6 +295,8 @@ void TestHostArp::failedRuns()
 
     FakeRunner runner;
     runner.outcome = {ElevatedRunResult::Status(status), code};
+    if (line.contains(QLatin1String("pkexec")))
+        runner.elevation = QStringLiteral("pkexec");
     Common::LogCapture log;
     QVERIFY(!configureHostArp(twoDutMacs(), twoDutBench(), runner));
     QCOMPARE(runner.runs, 1);

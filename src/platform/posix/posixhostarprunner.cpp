@@ -27,6 +27,11 @@ PosixHostArpRunner::PosixHostArpRunner()
 
 PosixHostArpRunner::PosixHostArpRunner(Options options) : m_options(std::move(options)) {}
 
+QString PosixHostArpRunner::elevationName() const
+{
+    return QStringLiteral("pkexec");
+}
+
 QString PosixHostArpRunner::jobFileName() const
 {
     return QStringLiteral("kelvaron_arp_config.sh");

@@ -24,6 +24,7 @@ public:
     PosixHostArpRunner();
     explicit PosixHostArpRunner(Options options);
 
+    QString elevationName() const override;
     QString jobFileName() const override;
     QByteArray jobContent(const QString &batchText, const QVector<HostArpEntry> &entries) const override;
     ElevatedRunResult runElevated(const QString &jobPath, int timeoutMs) override;

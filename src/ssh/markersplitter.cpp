@@ -13,15 +13,22 @@ bool markerAt(const QString &text, int pos, const QString &marker)
     return text.midRef(pos, marker.size()) == marker;
 }
 
+bool anyMarkerAt(const QString &text, int pos)
+{
+    return markerAt(text, pos, OutMarker) || markerAt(text, pos, ErrMarker) ||
+           markerAt(text, pos, ReconnectedMarker);
+}
+
+// Every marker starts with '[', so one pass over the text finds the first
+// one; a search per marker would read a long stretch three times.
 int nextMarker(const QString &text, int from)
 {
-    int best = text.size();
-    for (const QString *marker : {&OutMarker, &ErrMarker, &ReconnectedMarker}) {
-        const int at = text.indexOf(*marker, from);
-        if (at >= 0 && at < best)
-            best = at;
+    const QLatin1Char open('[');
+    for (int at = text.indexOf(open, from); at >= 0; at = text.indexOf(open, at + 1)) {
+        if (anyMarkerAt(text, at))
+            return at;
     }
-    return best;
+    return text.size();
 }
 
 } // namespace

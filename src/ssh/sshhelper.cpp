@@ -10,7 +10,9 @@
 namespace {
 
 constexpr int OutputBufferSize = 16384;
-constexpr int ReadChunkSize = 4096;
+// Each read also pumps the channel, so few large reads cost far less than
+// many small ones.
+constexpr int ReadChunkSize = 65536;
 constexpr int ReaderBufferChars = 2097152;
 constexpr int LostReasonSize = 512;
 
@@ -175,9 +177,11 @@ void SSHHelper::readerLoop()
         // The library hands out whole characters and whole markers, so each
         // chunk decodes by itself. A cycle stops at the reserved size, so a
         // board that never pauses cannot grow it without bound; the rest
-        // waits in the library for the next cycle.
+        // waits in the library for the next cycle. A chunk of n bytes
+        // decodes to at most n characters, so stopping a chunk short of the
+        // reserved size never makes the buffer grow past it.
         int count = 0;
-        while (buffer.size() < ReaderBufferChars &&
+        while (buffer.size() <= ReaderBufferChars - ReadChunkSize &&
                SSHClientReadOutputAsync(sessionHandle, chunk, ReadChunkSize, &count, 0) == 0 && count > 0)
             buffer += QString::fromUtf8(chunk, count);
 

@@ -26,9 +26,8 @@ std::size_t sequenceLength(unsigned char c)
 
 // Index where a trailing, still incomplete character starts; size when the
 // text ends on a character boundary.
-std::size_t incompleteTail(const std::string &s)
+std::size_t incompleteTail(const char *s, std::size_t n)
 {
-    const std::size_t n = s.size();
     for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
         const unsigned char c = static_cast<unsigned char>(s[n - back]);
         if (isContinuation(c))
@@ -64,13 +63,21 @@ void SshOutputQueue::append(Stream stream, const char *data, std::size_t length)
         return;
     std::lock_guard<std::mutex> lock(mutex_);
     std::string &carry = carry_[stream];
+    if (carry.empty()) {
+        // The usual case: the bytes go straight into their segment, copied
+        // once; only a partial character at the end is held back.
+        const std::size_t complete = incompleteTail(data, length);
+        if (complete > 0)
+            pushLocked(stream, data, complete);
+        carry.assign(data + complete, length - complete);
+        return;
+    }
     carry.append(data, length);
-    const std::size_t complete = incompleteTail(carry);
+    const std::size_t complete = incompleteTail(carry.data(), carry.size());
     if (complete == 0)
         return;
-    std::string ready = carry.substr(0, complete);
+    pushLocked(stream, carry.data(), complete);
     carry.erase(0, complete);
-    pushLocked(stream, std::move(ready));
 }
 
 void SshOutputQueue::appendEvent(const std::string &marker)
@@ -88,15 +95,15 @@ void SshOutputQueue::flush()
     std::lock_guard<std::mutex> lock(mutex_);
     for (int s = Out; s <= Err; ++s) {
         if (!carry_[s].empty()) {
-            pushLocked(static_cast<Stream>(s), std::move(carry_[s]));
+            pushLocked(static_cast<Stream>(s), carry_[s].data(), carry_[s].size());
             carry_[s].clear();
         }
     }
 }
 
-void SshOutputQueue::pushLocked(Stream stream, std::string bytes)
+void SshOutputQueue::pushLocked(Stream stream, const char *data, std::size_t length)
 {
-    pending_ += bytes.size();
+    pending_ += length;
     if (!segments_.empty() && segments_.back().stream == stream && !segments_.back().event) {
         Segment &last = segments_.back();
         // Drop what was taken already, so a stream that never pauses does
@@ -105,10 +112,10 @@ void SshOutputQueue::pushLocked(Stream stream, std::string bytes)
             last.bytes.erase(0, last.offset);
             last.offset = 0;
         }
-        last.bytes += bytes;
+        last.bytes.append(data, length);
         return;
     }
-    segments_.push_back(Segment{stream, std::move(bytes)});
+    segments_.push_back(Segment{stream, std::string(data, length)});
 }
 
 std::size_t SshOutputQueue::take(char *buffer, std::size_t max)

@@ -49,7 +49,7 @@ private:
         bool event = false;     // bytes is an event marker, handed out whole
     };
 
-    void pushLocked(Stream stream, std::string bytes);
+    void pushLocked(Stream stream, const char *data, std::size_t length);
 
     mutable std::mutex mutex_;
     std::deque<Segment> segments_;

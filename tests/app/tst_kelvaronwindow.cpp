@@ -141,7 +141,6 @@ private slots:
     void openingUnreadableFileKeepsTabs();
     void saveFailureSaysSo();
     void destructionWritesDefaultWorkspace();
-    void discoveryEntryTogglesText();
     void clearCommandsAsksFirst();
     void everyConsoleSharesTheHistoryWhichIsSavedAtTheEnd();
     void adminPassword_data();
@@ -362,19 +361,6 @@ void TestKelvaronWindow::destructionWritesDefaultWorkspace()
     QList<SwitchConfig> written;
     QVERIFY(WorkspaceStore().load(kDefaultWorkspace, written));
     QCOMPARE(written, open);
-}
-
-void TestKelvaronWindow::discoveryEntryTogglesText()
-{
-    QAction *discovery = action(window, "开启设备发现");
-    discovery->trigger();
-    QVERIFY(discovery->isChecked());
-    QCOMPARE(discovery->text(), QStringLiteral("关闭设备发现"));
-    QCOMPARE(status(window)->currentMessage(), QStringLiteral("已开启设备发现"));
-    discovery->trigger();
-    QVERIFY(!discovery->isChecked());
-    QCOMPARE(discovery->text(), QStringLiteral("开启设备发现"));
-    QCOMPARE(status(window)->currentMessage(), QStringLiteral("已关闭设备发现"));
 }
 
 void TestKelvaronWindow::everyConsoleSharesTheHistoryWhichIsSavedAtTheEnd()

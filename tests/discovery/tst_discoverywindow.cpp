@@ -1,6 +1,8 @@
 // Discovery from the window's menu on its real port (45678), inside the test
 // board's own network namespace: the datagrams go to loopback there and
-// never reach the machine's network or its own discovery port.
+// never reach the machine's network or its own discovery port. The menu
+// entry is only ever switched on here, so no test listens on the machine's
+// own network.
 
 #include "boardshell.h"
 #include "discoveredboardlist.h"
@@ -37,8 +39,12 @@ void TestDiscoveryWindow::menuEntryListensOnTheDiscoveryPort()
         if (a->text() == QStringLiteral("开启设备发现"))
             discovery = a;
     QVERIFY(discovery);
+    QStatusBar *status = static_cast<QMainWindow *>(window)->statusBar();
     discovery->trigger();
     QVERIFY(window->discoveryReceiver());
+    QVERIFY(discovery->isChecked());
+    QCOMPARE(discovery->text(), QStringLiteral("关闭设备发现"));
+    QCOMPARE(status->currentMessage(), QStringLiteral("已开启设备发现"));
 
     QUdpSocket board;
     // Sent until heard: the worker binds its socket a moment after the click.
@@ -49,11 +55,14 @@ void TestDiscoveryWindow::menuEntryListensOnTheDiscoveryPort()
         5000);
     QCOMPARE(window->discoveredBoardList()->boards().first().address, QStringLiteral("192.168.1.121"));
     QCOMPARE(window->discoveredBoardList()->boards().first().sender, QStringLiteral("127.0.0.1"));
-    QTRY_COMPARE(static_cast<QMainWindow *>(window)->statusBar()->currentMessage(), QStringLiteral("发现交换机IP: 192.168.1.121"));
+    QTRY_COMPARE(status->currentMessage(), QStringLiteral("发现交换机IP: 192.168.1.121"));
 
     // Off again: the port is free for anyone else.
     discovery->trigger();
     QVERIFY(!window->discoveryReceiver());
+    QVERIFY(!discovery->isChecked());
+    QCOMPARE(discovery->text(), QStringLiteral("开启设备发现"));
+    QCOMPARE(status->currentMessage(), QStringLiteral("已关闭设备发现"));
     QUdpSocket other;
     QVERIFY(other.bind(QHostAddress::AnyIPv4, UDPBroadcastReceiver::DiscoveryPort, QUdpSocket::DontShareAddress));
     window->close();
